@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test under Wine
+# on a virtual X display. Exits non-zero when a test fails.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/build.sh"
+export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
+# The exit-time web page must not open from tests.
+export TIRVO_NO_WEB=1
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  set -e
+  "$0/scripts/wine-prefix.sh"
+  wineserver -p 60 &>/dev/null || true
+  cd "$0/build"
+  ctest --output-on-failure -j2 --timeout 600
+' "$root"

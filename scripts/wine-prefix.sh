@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix named by WINEPREFIX once: boots it and adds the font
+# link that lets Korean text render with Nanum Gothic.
+set -euo pipefail
+: "${WINEPREFIX:?}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+stamp="$WINEPREFIX/.tirvo-ready"
+[[ -f "$stamp" ]] && exit 0
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  [[ -f "$stamp" ]] && exit 0
+  wineboot -i >/dev/null 2>&1 || true
+  key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+  for face in Tahoma 'MS Shell Dlg 2'; do
+    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1
+  done
+  wineserver -w
+  touch "$stamp"
+) 9>"$WINEPREFIX.lock"

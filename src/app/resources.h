@@ -1,0 +1,6 @@
+#pragma once
+// Identifiers of the resources carried inside the executable.
+
+#define IDI_TIRVO 7
+#define IDR_MAGICK_EXE 101
+#define IDR_ICON_DATA 102

@@ -1,0 +1,28 @@
+#pragma once
+// The settings of one batch conversion job, filled before the job starts and
+// never changed while it runs.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class SrcListModel;
+
+struct ConvSettings {
+    // The source list the job converts, read while the progress dialog keeps
+    // the user from editing it.
+    const SrcListModel* srcList = nullptr;
+    std::wstring targetPath;  // chosen target folder joined with the work name
+    std::wstring workName;
+    bool hasRandName = false;
+    bool hasDate = false;
+    bool hasCount = false;
+    std::wstring convExt = L".jpg";  // ".jpg", ".webp" or ".png"
+    // Workers started and not yet finished; shared with the workers.
+    std::shared_ptr<std::atomic<int>> currThreadCnt = std::make_shared<std::atomic<int>>(0);
+    int convWidth = 0;
+    int convHeight = 0;
+    std::wstring workType = L"none";  // "none", "width" or "height"
+    int convQuality = 0;
+    int threadLimitCnt = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Output file names of a batch job, and the random and time-stamp texts they use.
+
+#include <string>
+#include <vector>
+
+#include "convert/convsettings.h"
+
+// n bytes from the process-wide generator as 2n lower-case hex digits.
+std::wstring randByte(int n);
+
+// The local time as "%04d%02d%02d_%02d%02d%02d".
+std::wstring dateString();
+
+// The paths a job has given out, and the paths it must never write to.
+class OutputNames {
+public:
+    // A source of the job: writing there would destroy an image before it is
+    // converted. Compared as the file system compares names.
+    void AddSource(std::wstring path);
+
+    bool IsTaken(const std::wstring& path) const;
+    void Take(std::wstring path) { given_.push_back(std::move(path)); }
+    const std::vector<std::wstring>& Given() const { return given_; }
+
+private:
+    std::vector<std::wstring> given_;
+    std::vector<std::wstring> sources_;
+};
+
+// The output path for one item with the given prefix and running count; the
+// path is recorded in names as taken.
+std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
+                               OutputNames& names);

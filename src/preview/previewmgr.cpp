@@ -1,0 +1,57 @@
+#include "preview/previewmgr.h"
+
+#include <windows.h>
+
+#include <ctime>
+
+#include "app/paths.h"
+#include "convert/naming.h"
+
+std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate) {
+    std::vector<std::wstring> args{src, L"-auto-orient", L"-resize", L"1024", L"-quality", L"75"};
+    if (rotate != 0) {
+        args.emplace_back(L"-rotate");
+        args.push_back(std::to_wstring(rotate));
+    }
+    args.push_back(dst);
+    return args;
+}
+
+ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate) {
+    if (runImageTool(previewConvertArgs(srcPath, targetPath, rotate))) return std::nullopt;
+    return L"convert fail";
+}
+
+std::wstring PreviewMgr::MakeTargetPath(const std::wstring& ext) {
+    const std::wstring name =
+        L"tirvo_" + std::to_wstring(static_cast<long long>(std::time(nullptr))) + L"_" + randByte(4) + ext;
+    return JoinPath({workTempDir, name});
+}
+
+std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate) {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : List) {
+        if (entry.SrcPath != srcPath) continue;
+        if (entry.Rotate == rotate) return entry.TargetPath;
+        DeleteFileW(entry.TargetPath.c_str());
+        entry.TargetPath = MakeTargetPath(pathExtension(srcPath));
+        entry.Rotate = rotate;
+        Convert(srcPath, entry.TargetPath, rotate);
+        return entry.TargetPath;
+    }
+    PreviewData entry{srcPath, MakeTargetPath(pathExtension(srcPath)), rotate};
+    List.push_back(entry);
+    Convert(srcPath, entry.TargetPath, rotate);
+    return entry.TargetPath;
+}
+
+void PreviewMgr::Clear() {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : List) DeleteFileW(entry.TargetPath.c_str());
+    List.clear();
+}
+
+std::vector<PreviewData> PreviewMgr::Entries() {
+    std::lock_guard lock(mutex_);
+    return List;
+}

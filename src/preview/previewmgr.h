@@ -1,0 +1,36 @@
+#pragma once
+// Preview files of source images in the temporary work folder: one per
+// source, remembered with the rotation it was made for.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "convert/imagetool.h"
+
+struct PreviewData {
+    std::wstring SrcPath;
+    std::wstring TargetPath;
+    int Rotate = 0;
+};
+
+class PreviewMgr {
+public:
+    // A preview file for the source at that rotation, made when there is none
+    // yet. The path is returned even when making the file failed.
+    std::wstring Get(const std::wstring& srcPath, int rotate);
+    // A new file path in workTempDir for the extension (with its dot, or empty).
+    std::wstring MakeTargetPath(const std::wstring& ext);
+    // The preview conversion: 1024 pixels wide at quality 75.
+    ToolError Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate);
+    // Deletes every preview file of the list and empties it.
+    void Clear();
+
+    std::vector<PreviewData> Entries();
+
+private:
+    std::mutex mutex_;
+    std::vector<PreviewData> List;
+};
+
+std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate);

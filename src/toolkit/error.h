@@ -1,0 +1,62 @@
+#pragma once
+// The toolkit's error value and its programming-error stop.
+//
+// Toolkit operations return std::expected<T, Error> (or std::optional<Error>
+// where there is no value); misuse that can only be a programming error throws
+// Stop, which the shared window procedure catches so that it never crosses a
+// Win32 callback.
+
+#include <exception>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+class Error {
+public:
+    explicit Error(std::wstring message, std::shared_ptr<const Error> inner = nullptr);
+
+    const std::wstring& Message() const { return message_; }
+    const std::shared_ptr<const Error>& Inner() const { return inner_; }
+    const std::wstring& Stack() const { return stack_; }
+
+    // "%s\n\nStack:\n%s" of the message (or the inner error's when empty) and
+    // the call stack at the error's making.
+    std::wstring Text() const;
+
+private:
+    std::shared_ptr<const Error> inner_;
+    std::wstring message_;
+    std::wstring stack_;
+};
+
+using MaybeError = std::optional<Error>;
+
+template <typename T>
+using Result = std::expected<T, Error>;
+
+// The error of a failed system call: "%s: Error %d" with GetLastError, or the
+// bare name when the system gave no code. Read GetLastError before anything
+// else can change it.
+Error lastError(const std::wstring& function);
+
+// The current call stack as one return address a line.
+std::wstring captureStack(int skip = 1);
+
+class Stop : public std::exception {
+public:
+    explicit Stop(std::wstring message);
+    const std::wstring& Message() const { return message_; }
+    const char* what() const noexcept override { return narrow_.c_str(); }
+
+private:
+    std::wstring message_;
+    std::string narrow_;
+};
+
+// Throws a Stop with the message.
+[[noreturn]] void stop(const std::wstring& message);
+
+// Ends the process after a stop: the message goes to the debugger and the
+// standard error stream, then the process exits with status 3.
+[[noreturn]] void endProcessWithStop(const std::wstring& message);

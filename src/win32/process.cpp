@@ -1,0 +1,105 @@
+#include "win32/process.h"
+
+#include <windows.h>
+
+#include "win32/handles.h"
+
+namespace win32 {
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (arg.empty()) return L"\"\"";
+    const bool enclose = arg.find_first_of(L" \t") != std::wstring::npos;
+    std::wstring out;
+    if (enclose) out += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            // Backslashes before a quote are doubled, and the quote escaped.
+            out.append(backslashes * 2 + 1, L'\\');
+        } else {
+            out.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    // Trailing backslashes stand before the closing quote when enclosed.
+    out.append(enclose ? backslashes * 2 : backslashes, L'\\');
+    if (enclose) out += L'"';
+    return out;
+}
+
+std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& args) {
+    std::wstring line = QuoteArgument(program);
+    for (const auto& a : args) {
+        line += L' ';
+        line += QuoteArgument(a);
+    }
+    return line;
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring v(n, L'\0');
+    n = GetEnvironmentVariableW(name, v.data(), n);
+    v.resize(n);
+    return v;
+}
+
+std::vector<std::wstring> CurrentEnvironment() {
+    std::vector<std::wstring> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return entries;
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+    FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options) {
+    std::wstring commandLine = BuildCommandLine(program, args);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (options.hidden) {
+        si.dwFlags |= STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+    }
+
+    UniqueHandle nulIn, nulOut;
+    if (options.nullStdHandles) {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        nulIn = UniqueHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                                         0, nullptr));
+        nulOut = UniqueHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                          OPEN_EXISTING, 0, nullptr));
+        si.dwFlags |= STARTF_USESTDHANDLES;
+        si.hStdInput = nulIn.get();
+        si.hStdOutput = nulOut.get();
+        si.hStdError = nulOut.get();
+    }
+
+    std::wstring envBlock;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+    if (options.hidden) flags |= CREATE_NO_WINDOW;
+    if (options.environment) {
+        for (const auto& e : *options.environment) {
+            envBlock += e;
+            envBlock += L'\0';
+        }
+        envBlock += L'\0';
+    }
+
+    PROCESS_INFORMATION pi{};
+    BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, options.nullStdHandles, flags,
+                             options.environment ? envBlock.data() : nullptr, nullptr, &si, &pi);
+    if (!ok) return false;
+    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    if (options.wait) WaitForSingleObject(process.get(), INFINITE);
+    return true;
+}
+
+}  // namespace win32

@@ -1,0 +1,131 @@
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/assets.h"
+#include "app/extract.h"
+#include "app/paths.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::string sha256Hex(std::span<const unsigned char> data) {
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    unsigned char digest[32];
+    BCryptHash(alg, nullptr, 0, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()), digest, 32);
+    BCryptCloseAlgorithmProvider(alg, 0);
+    std::string hex;
+    char b[3];
+    for (unsigned char c : digest) {
+        std::snprintf(b, 3, "%02x", c);
+        hex += b;
+    }
+    return hex;
+}
+
+std::span<const unsigned char> bytes(const std::string& s) {
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+bool sameTime(FILETIME a, FILETIME b) { return CompareFileTime(&a, &b) == 0; }
+
+class ExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workTempDir = dir / L"tirvo";
+        magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
+        makeDirAll(workTempDir);
+    }
+    TempDir dir;
+};
+
+TEST_F(ExtractTest, CarriedToolIsTheCheckedRelease) {
+    const auto tool = magickExeData();
+    ASSERT_EQ(tool.size(), 14956088u);
+    EXPECT_EQ(sha256Hex(tool), "ad7ff76d488672dc5839343486e9136162abb6d96366bcb07c59de33ba229d87");
+}
+
+TEST_F(ExtractTest, WritesTheToolByteIdenticalAndThePolicyBesideIt) {
+    extractMagick();
+    const std::string written = readFile(magickPath);
+    const auto tool = magickExeData();
+    ASSERT_EQ(written.size(), tool.size());
+    EXPECT_EQ(std::memcmp(written.data(), tool.data(), tool.size()), 0);
+    EXPECT_EQ(readFile(workTempDir + L"\\policy.xml"), kMagickPolicy);
+    EXPECT_EQ(listFiles(workTempDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
+        << "no temporary file is left behind";
+    const DWORD attrs = GetFileAttributesW(magickPath.c_str());
+    EXPECT_FALSE(attrs & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(ExtractTest, IntactToolIsNotRewritten) {
+    extractMagick();
+    const FILETIME first = lastWriteTime(magickPath);
+    Sleep(1100);
+    extractMagick();
+    EXPECT_TRUE(sameTime(first, lastWriteTime(magickPath)));
+}
+
+TEST_F(ExtractTest, TruncatedOrEmptyToolIsReplaced) {
+    for (const std::string& damaged : {std::string(), std::string("MZ partial")}) {
+        writeFile(magickPath, damaged);
+        extractMagick();
+        EXPECT_EQ(fileSize(magickPath), magickExeData().size()) << "left " << damaged.size() << " bytes";
+    }
+}
+
+TEST_F(ExtractTest, AlteredPolicyIsRestored) {
+    extractMagick();
+    const std::wstring policy = workTempDir + L"\\policy.xml";
+    writeFile(policy, "<policymap></policymap>");
+    extractMagick();
+    EXPECT_EQ(readFile(policy), kMagickPolicy);
+    DeleteFileW(policy.c_str());
+    extractMagick();
+    EXPECT_EQ(readFile(policy), kMagickPolicy);
+}
+
+TEST_F(ExtractTest, MissingFolderLeavesNothingAndDoesNotCrash) {
+    magickPath = dir / L"no\\such\\folder\\magick_x64.exe";
+    extractMagick();
+    EXPECT_FALSE(fileExists(magickPath));
+}
+
+TEST_F(ExtractTest, AtomicWriteReplacesWholeFiles) {
+    const std::wstring target = dir / L"file.bin";
+    writeFile(target, "old content that is longer");
+    EXPECT_TRUE(writeFileAtomically(target, bytes("new")));
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_FALSE(writeFileAtomically(dir / L"missing\\file.bin", bytes("x")));
+}
+
+TEST(IconData, IsAnIcoWithNineSquareImages) {
+    const auto ico = iconData();
+    ASSERT_GT(ico.size(), 6u);
+    auto u16 = [&](size_t at) { return ico[at] | (ico[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    EXPECT_EQ(u16(0), 0);
+    EXPECT_EQ(u16(2), 1) << "type icon";
+    ASSERT_EQ(u16(4), 9);
+    const int sizes[] = {16, 24, 32, 48, 64, 96, 128, 192, 256};
+    for (int i = 0; i < 9; ++i) {
+        const size_t entry = 6 + 16 * static_cast<size_t>(i);
+        const int w = ico[entry] ? ico[entry] : 256;
+        const int h = ico[entry + 1] ? ico[entry + 1] : 256;
+        EXPECT_EQ(w, sizes[i]);
+        EXPECT_EQ(h, sizes[i]);
+        EXPECT_EQ(u16(entry + 6), 32) << "32 bits per pixel";
+        const size_t offset = static_cast<size_t>(u32(entry + 12));
+        ASSERT_LT(offset + 8, ico.size());
+        const bool png = std::memcmp(ico.data() + offset, "\x89PNG", 4) == 0;
+        EXPECT_EQ(png, sizes[i] == 256) << "only the 256-pixel image is PNG-compressed";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/paths.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(JoinPath, JoinsAndCleansByWindowsRules) {
+    struct Case {
+        std::initializer_list<std::wstring> parts;
+        std::wstring joined;
+    };
+    const Case cases[] = {
+        {{L"D:\\out", L"trip"}, L"D:\\out\\trip"},
+        {{L"D:\\out\\", L"trip"}, L"D:\\out\\trip"},
+        {{L"D:\\out", L"", L"trip"}, L"D:\\out\\trip"},
+        {{L"", L"TiRVO"}, L"TiRVO"},
+        {{L"C:\\a\\.\\b", L"..", L"c"}, L"C:\\a\\c"},
+        {{L"C:\\a\\\\b\\"}, L"C:\\a\\b"},
+        {{L"a/b", L"c"}, L"a\\b\\c"},
+        {{L"C:\\", L".."}, L"C:\\"},
+        {{L"..\\a", L"b"}, L"..\\a\\b"},
+        {{L"\\\\server\\share\\x", L"y"}, L"\\\\server\\share\\x\\y"},
+        {{L"C:\\사진\\", L"여행.jpg"}, L"C:\\사진\\여행.jpg"},
+        {{L"", L""}, L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JoinPath(c.parts), c.joined);
+}
+
+TEST(PathExtension, TakesTheLastDotOfTheLastComponent) {
+    struct Case {
+        std::wstring path, ext;
+    };
+    const Case cases[] = {
+        {L"C:\\p\\photo.final.jpg", L".jpg"},
+        {L"C:\\a.b\\noext", L""},
+        {L"C:\\p\\X.JPG", L".JPG"},
+        {L"C:\\p\\.hidden", L".hidden"},
+        {L"name", L""},
+        {L"C:/a.b/c", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pathExtension(c.path), c.ext) << c.path;
+}
+
+TEST(IsExistFile, FalseOnlyWhenThePathOrAFolderOnTheWayIsMissing) {
+    TempDir dir;
+    writeFile(dir / L"file.txt", "x");
+    EXPECT_TRUE(isExistFile(dir / L"file.txt"));
+    EXPECT_TRUE(isExistFile(dir.path())) << "folders count like files";
+    EXPECT_FALSE(isExistFile(dir / L"missing.txt"));
+    EXPECT_FALSE(isExistFile(dir / L"missing\\deeper\\file.txt"));
+    // Any other failure of the query counts as existing.
+    EXPECT_TRUE(isExistFile(dir / L"bad<name>.txt"));
+}
+
+TEST(MakeDirAll, CreatesEveryMissingParent) {
+    TempDir dir;
+    const std::wstring deep = dir / L"a\\b\\사진";
+    EXPECT_TRUE(makeDirAll(deep));
+    EXPECT_TRUE(fileExists(deep));
+    EXPECT_TRUE(makeDirAll(deep)) << "an existing folder is fine";
+    writeFile(dir / L"plain", "x");
+    EXPECT_FALSE(makeDirAll(dir / L"plain")) << "a file is not a folder";
+}
+
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t buf[4096];
+        const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
+        had_ = n > 0;
+        if (had_) old_.assign(buf, n);
+        SetEnvironmentVariableW(name, value);
+    }
+    ~EnvironmentOverride() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+private:
+    std::wstring name_, old_;
+    bool had_ = false;
+};
+
+TEST(InitProcessPath, FixesThePathsAndCreatesBothFolders) {
+    TempDir dir;
+    const std::wstring temp = dir / L"temp";
+    const std::wstring appData = dir / L"roaming";
+    makeDirAll(temp);
+    EnvironmentOverride tmp(L"TMP", temp.c_str()), tmp2(L"TEMP", temp.c_str()), app(L"AppData", appData.c_str());
+    initProcessPath();
+    EXPECT_EQ(workTempDir, temp + L"\\tirvo");
+    EXPECT_EQ(magickPath, temp + L"\\tirvo\\magick_x64.exe");
+    EXPECT_EQ(userConfigDir, appData + L"\\TiRVO");
+    EXPECT_TRUE(fileExists(workTempDir));
+    EXPECT_TRUE(fileExists(userConfigDir)) << "made with its missing parent";
+}
+
+TEST(InitProcessPath, WithoutAppDataTheConfigFolderIsMadeInTheCurrentFolder) {
+    TempDir dir;
+    EnvironmentOverride app(L"AppData", nullptr);
+    wchar_t old[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, old);
+    SetCurrentDirectoryW(dir.path().c_str());
+    initProcessPath();
+    SetCurrentDirectoryW(old);
+    EXPECT_EQ(userConfigDir, L"TiRVO");
+    EXPECT_TRUE(fileExists(dir / L"TiRVO"));
+}
+
+}  // namespace

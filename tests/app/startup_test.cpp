@@ -1,0 +1,79 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/assets.h"
+#include "app/extract.h"
+#include "app/paths.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Runs TiRVO.exe with its temporary and configuration folders in dir.
+class StartupTest : public ::testing::Test {
+protected:
+    int runProgram(std::vector<std::wstring> extraEnv = {L"TIRVO_NO_WEB=1"}) {
+        std::vector<std::wstring> env = {L"TMP=" + temp, L"TEMP=" + temp, L"AppData=" + appData};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return runAndWait(programPath(), {}, env);
+    }
+    void SetUp() override { makeDirAll(temp); }
+
+    TempDir dir;
+    std::wstring temp = dir / L"temp";
+    std::wstring appData = dir / L"roaming";
+    std::wstring tool = temp + L"\\tirvo\\magick_x64.exe";
+};
+
+TEST_F(StartupTest, FirstRunCreatesFoldersAndWritesTheTool) {
+    ASSERT_EQ(runProgram(), 0);
+    EXPECT_TRUE(fileExists(appData + L"\\TiRVO"));
+    EXPECT_TRUE(listFiles(appData + L"\\TiRVO").empty()) << "the configuration folder stays empty";
+    const std::string written = readFile(tool);
+    const auto carried = magickExeData();
+    ASSERT_EQ(written.size(), carried.size());
+    EXPECT_EQ(std::memcmp(written.data(), carried.data(), carried.size()), 0);
+    EXPECT_EQ(readFile(temp + L"\\tirvo\\policy.xml"), kMagickPolicy);
+    EXPECT_FALSE(fileExists(temp + L"\\tirvo__openweb_interval.tmp")) << "TIRVO_NO_WEB=1 keeps the page shut";
+}
+
+TEST_F(StartupTest, SecondRunLeavesTheToolAlone) {
+    ASSERT_EQ(runProgram(), 0);
+    const FILETIME first = lastWriteTime(tool);
+    Sleep(1100);
+    ASSERT_EQ(runProgram(), 0);
+    const FILETIME second = lastWriteTime(tool);
+    EXPECT_EQ(CompareFileTime(&first, &second), 0);
+}
+
+TEST_F(StartupTest, TruncatedToolIsReplacedAtTheNextStart) {
+    ASSERT_EQ(runProgram(), 0);
+    const std::string whole = readFile(tool);
+    writeFile(tool, whole.substr(0, whole.size() / 3));
+    ASSERT_EQ(runProgram(), 0);
+    EXPECT_EQ(readFile(tool), whole);
+}
+
+TEST_F(StartupTest, ExitOpensTheHomePageOncePerHour) {
+    const std::wstring log = dir / L"rundll32.log";
+    const std::wstring fakeBin = JoinPath({exeDir(), L"fakebin"});
+    const std::vector<std::wstring> env = {L"PATH=" + fakeBin + L";C:\\windows\\system32;C:\\windows",
+                                           L"FAKE_RUNDLL32_LOG=" + log};
+    ASSERT_EQ(runProgram(env), 0);
+    for (int i = 0; i < 100 && !fileExists(log); ++i) Sleep(100);
+    const std::string opened = readFile(log);
+    EXPECT_NE(opened.find("arg=url.dll,FileProtocolHandler\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("arg=https://"), std::string::npos) << opened;
+    EXPECT_TRUE(fileExists(temp + L"\\tirvo__openweb_interval.tmp"));
+
+    DeleteFileW(log.c_str());
+    ASSERT_EQ(runProgram(env), 0);
+    Sleep(1500);
+    EXPECT_FALSE(fileExists(log)) << "a second exit within the hour opens nothing";
+}
+
+}  // namespace

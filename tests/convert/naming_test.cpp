@@ -1,0 +1,130 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "convert/naming.h"
+#include "win32/text.h"
+
+namespace {
+
+ConvSettings trip(bool rand = false, bool date = false, bool count = false) {
+    ConvSettings s;
+    s.targetPath = L"D:\\out\\trip";
+    s.workName = L"trip";
+    s.hasRandName = rand;
+    s.hasDate = date;
+    s.hasCount = count;
+    s.convExt = L".jpg";
+    return s;
+}
+
+bool matches(const std::wstring& text, const std::wstring& pattern) {
+    return std::regex_match(win32::Narrow(text), std::regex(win32::Narrow(pattern)));
+}
+
+TEST(OutputNaming, WorkedExamples) {
+    OutputNames names;
+    const ConvSettings none = trip();
+    EXPECT_EQ(composeOutputPath(none, L"", 1, names), L"D:\\out\\trip\\trip.jpg");
+    EXPECT_EQ(composeOutputPath(none, L"", 2, names), L"D:\\out\\trip\\trip (1).jpg");
+    EXPECT_EQ(composeOutputPath(none, L"", 3, names), L"D:\\out\\trip\\trip (2).jpg");
+
+    OutputNames fresh;
+    EXPECT_EQ(composeOutputPath(trip(false, false, true), L"", 7, fresh), L"D:\\out\\trip\\0007_trip.jpg");
+    EXPECT_TRUE(matches(composeOutputPath(trip(false, true, true), L"beach", 12, fresh),
+                        LR"(D:\\out\\trip\\beach\\0012_trip_beach_\d{8}_\d{6}\.jpg)"));
+    EXPECT_TRUE(matches(composeOutputPath(trip(true), L"beach", 3, fresh),
+                        LR"(D:\\out\\trip\\beach\\trip_beach_[0-9a-f]{8}\.jpg)"));
+}
+
+TEST(OutputNaming, SameSecondDatesGetNumbered) {
+    const ConvSettings dated = trip(false, true);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        OutputNames names;
+        const std::wstring first = composeOutputPath(dated, L"", 4, names);
+        const std::wstring second = composeOutputPath(dated, L"", 5, names);
+        const std::wstring stem = first.substr(0, first.size() - 4);
+        if (second.rfind(stem, 0) != 0) continue;  // the clock ticked between the two
+        EXPECT_TRUE(matches(first, LR"(D:\\out\\trip\\trip_\d{8}_\d{6}\.jpg)"));
+        EXPECT_EQ(second, stem + L" (1).jpg");
+        return;
+    }
+    FAIL() << "the clock ticked between every pair of names";
+}
+
+TEST(OutputNaming, CountOfFiveDigitsIsWrittenInFull) {
+    OutputNames names;
+    EXPECT_EQ(composeOutputPath(trip(false, false, true), L"", 10000, names), L"D:\\out\\trip\\10000_trip.jpg");
+}
+
+TEST(OutputNaming, PrefixesNameTheirOwnFoldersAndNeverCollide) {
+    OutputNames names;
+    const ConvSettings s = trip();
+    EXPECT_EQ(composeOutputPath(s, L"A", 1, names), L"D:\\out\\trip\\A\\trip_A.jpg");
+    EXPECT_EQ(composeOutputPath(s, L"B", 2, names), L"D:\\out\\trip\\B\\trip_B.jpg");
+    EXPECT_EQ(composeOutputPath(s, L"A", 3, names), L"D:\\out\\trip\\A\\trip_A (1).jpg");
+    // Given-out names compare exactly: a prefix differing in case is another name.
+    EXPECT_EQ(composeOutputPath(s, L"a", 4, names), L"D:\\out\\trip\\a\\trip_a.jpg");
+}
+
+TEST(OutputNaming, SourcesOfTheJobAreNeverGivenOut) {
+    // Target folder equal to the source folder and a work name equal to a
+    // sub-folder's name: the first candidate is a source image itself.
+    OutputNames names;
+    names.AddSource(L"D:\\photos\\trip\\TRIP.JPG");
+    names.AddSource(L"D:\\photos\\trip\\trip (1).jpg");
+    ConvSettings s;
+    s.targetPath = L"D:\\photos\\trip";
+    s.workName = L"trip";
+    s.convExt = L".jpg";
+    EXPECT_EQ(composeOutputPath(s, L"", 1, names), L"D:\\photos\\trip\\trip (2).jpg");
+    EXPECT_EQ(composeOutputPath(s, L"", 2, names), L"D:\\photos\\trip\\trip (3).jpg");
+}
+
+TEST(OutputNaming, SecondJobStartsAfresh) {
+    OutputNames first, second;
+    const ConvSettings s = trip();
+    composeOutputPath(s, L"", 1, first);
+    EXPECT_EQ(composeOutputPath(s, L"", 1, second), L"D:\\out\\trip\\trip.jpg");
+}
+
+TEST(RandByte, GivesLowerCaseHexOfTwiceTheLength) {
+    std::set<std::wstring> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::wstring r = randByte(4);
+        EXPECT_TRUE(matches(r, L"[0-9a-f]{8}")) << win32::Narrow(r);
+        seen.insert(r);
+    }
+    EXPECT_GT(seen.size(), 190u) << "values repeat far too often";
+    EXPECT_EQ(randByte(0), L"");
+    EXPECT_EQ(randByte(16).size(), 32u);
+}
+
+TEST(RandByte, IsSafeToCallFromSeveralThreads) {
+    std::vector<std::jthread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+                if (randByte(4).size() != 8) ++bad;
+        });
+    threads.clear();
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(DateString, IsTheLocalTimeStamp) {
+    SYSTEMTIME before{};
+    GetLocalTime(&before);
+    const std::wstring d = dateString();
+    ASSERT_TRUE(matches(d, LR"(\d{8}_\d{6})")) << win32::Narrow(d);
+    EXPECT_EQ(std::stoi(d.substr(0, 4)), before.wYear);
+    EXPECT_EQ(std::stoi(d.substr(4, 2)), before.wMonth);
+    const int hour = std::stoi(d.substr(9, 2));
+    EXPECT_TRUE(hour == before.wHour || hour == (before.wHour + 1) % 24);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/paths.h"
+#include "preview/previewmgr.h"
+#include "support/testsupport.h"
+#include "win32/text.h"
+
+namespace {
+
+using namespace testing_support;
+
+class PreviewFakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workTempDir = dir / L"tirvo";
+        makeDirAll(workTempDir);
+        useFakeMagick(log);
+        makeDirAll(dir / L"a");
+        makeDirAll(dir / L"b");
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr); }
+    size_t toolRuns() {
+        size_t n = 0;
+        for (const auto& row : readFakeLog(log))
+            if (row[0] == "start") ++n;
+        return n;
+    }
+    TempDir dir;
+    std::wstring log = dir / L"tool.log";
+    PreviewMgr pm;
+};
+
+TEST_F(PreviewFakeTest, SameSourceAndRotationReusesTheFile) {
+    const std::wstring src = dir / L"a\\photo.JPG";
+    const std::wstring first = pm.Get(src, 0);
+    EXPECT_TRUE(fileExists(first));
+    EXPECT_EQ(pm.Get(src, 0), first);
+    EXPECT_EQ(toolRuns(), 1u);
+    EXPECT_TRUE(std::regex_match(win32::Narrow(first.substr(workTempDir.size() + 1)),
+                                 std::regex(R"(tirvo_\d+_[0-9a-f]{8}\.JPG)")))
+        << win32::Narrow(first);
+}
+
+TEST_F(PreviewFakeTest, NewRotationReplacesTheOldFile) {
+    const std::wstring src = dir / L"a\\photo.jpg";
+    const std::wstring zero = pm.Get(src, 0);
+    const std::wstring right = pm.Get(src, 90);
+    EXPECT_NE(right, zero);
+    EXPECT_FALSE(fileExists(zero)) << "the earlier rotation's file is deleted";
+    const std::wstring back = pm.Get(src, 0);
+    EXPECT_FALSE(fileExists(right));
+    EXPECT_TRUE(fileExists(back));
+    EXPECT_EQ(toolRuns(), 3u) << "only the latest rotation is remembered";
+    ASSERT_EQ(pm.Entries().size(), 1u);
+    EXPECT_EQ(pm.Entries()[0].Rotate, 0);
+}
+
+TEST_F(PreviewFakeTest, SameNameInTwoFoldersGetsTwoEntries) {
+    const std::wstring a = pm.Get(dir / L"a\\photo.jpg", 0);
+    const std::wstring b = pm.Get(dir / L"b\\photo.jpg", 0);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(fileExists(a));
+    EXPECT_TRUE(fileExists(b));
+    EXPECT_EQ(pm.Entries().size(), 2u);
+}
+
+TEST_F(PreviewFakeTest, ClearDeletesEveryFileAndForgetsThem) {
+    const std::wstring a = pm.Get(dir / L"a\\photo.jpg", 0);
+    const std::wstring b = pm.Get(dir / L"b\\photo.png", 180);
+    pm.Clear();
+    EXPECT_FALSE(fileExists(a));
+    EXPECT_FALSE(fileExists(b));
+    EXPECT_TRUE(pm.Entries().empty());
+    pm.Get(dir / L"a\\photo.jpg", 0);
+    EXPECT_EQ(toolRuns(), 3u) << "a former source converts again";
+}
+
+TEST_F(PreviewFakeTest, FailedPreviewKeepsReturningItsPath) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", L"1");
+    const std::wstring src = dir / L"a\\photo.jpg";
+    const std::wstring path = pm.Get(src, 0);
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_EQ(pm.Get(src, 0), path);
+    EXPECT_EQ(toolRuns(), 1u);
+    SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", nullptr);
+}
+
+TEST_F(PreviewFakeTest, PreviewKeepsTheSourceExtension) {
+    EXPECT_EQ(pathExtension(pm.Get(dir / L"a\\photo.final.jpg", 0)), L".jpg");
+    const std::wstring noExt = pm.Get(dir / L"a.b\\noext", 0);
+    EXPECT_EQ(pathExtension(noExt), L"");
+    EXPECT_TRUE(std::regex_match(win32::Narrow(noExt.substr(workTempDir.size() + 1)),
+                                 std::regex(R"(tirvo_\d+_[0-9a-f]{8})")));
+}
+
+TEST(PreviewArgs, AreFixedWidthAndQuality) {
+    EXPECT_EQ(previewConvertArgs(L"S", L"D", 0),
+              (std::vector<std::wstring>{L"S", L"-auto-orient", L"-resize", L"1024", L"-quality", L"75", L"D"}));
+    EXPECT_EQ(previewConvertArgs(L"S", L"D", -90),
+              (std::vector<std::wstring>{L"S", L"-auto-orient", L"-resize", L"1024", L"-quality", L"75",
+                                         L"-rotate", L"-90", L"D"}));
+}
+
+TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
+    useRealMagick();
+    PreviewMgr pm;
+    const std::wstring plain = pm.Get(fixture(L"photo.png"), 0);
+    EXPECT_EQ(identify(plain), "PNG 1024 512");
+    const std::wstring turned = pm.Get(fixture(L"photo.jpg"), 90);
+    EXPECT_EQ(identify(turned), "JPEG 512 1024");
+    PreviewMgr other;
+    EXPECT_EQ(other.Convert(L"C:\\no\\such.jpg", workTempDir + L"\\never.jpg", 0),
+              std::optional<std::wstring>(L"convert fail"));
+    pm.Clear();
+    EXPECT_FALSE(fileExists(plain));
+    EXPECT_FALSE(fileExists(turned));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/extract.h"
+#include "app/paths.h"
+#include "convert/naming.h"
+#include "win32/handles.h"
+#include "win32/process.h"
+#include "win32/text.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    path_ = JoinPath({userTempDir(), L"tirvo-test-" + randByte(6)});
+    makeDirAll(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(fs::path(path_), ec);
+}
+
+std::wstring TempDir::operator/(const std::wstring& name) const { return JoinPath({path_, name}); }
+
+std::wstring exeDir() { return JoinPath({executablePath(), L".."}); }
+
+std::wstring fixture(const std::wstring& name) { return JoinPath({exeDir(), L"fixtures", name}); }
+
+std::wstring programPath() { return JoinPath({exeDir(), L"..", L"TiRVO.exe"}); }
+
+std::string readFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::uint64_t fileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return 0;
+    return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+FILETIME lastWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a);
+    return a.ftLastWriteTime;
+}
+
+std::vector<std::wstring> listFiles(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(dir), ec)) names.push_back(e.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void useRealMagick() {
+    workTempDir = JoinPath({userTempDir(), L"tirvo-tests-tool"});
+    magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
+    makeDirAll(workTempDir);
+    extractMagick();
+    ASSERT_TRUE(fileExists(magickPath)) << "the test program carries no image tool";
+}
+
+void useFakeMagick(const std::wstring& logPath) {
+    magickPath = JoinPath({exeDir(), L"fake_magick.exe"});
+    SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", logPath.c_str());
+}
+
+namespace {
+
+std::string runCapture(const std::wstring& program, const std::vector<std::wstring>& args) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readRaw = nullptr, writeRaw = nullptr;
+    if (!CreatePipe(&readRaw, &writeRaw, &sa, 0)) return {};
+    win32::UniqueHandle readEnd(readRaw), writeEnd(writeRaw);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd.get();
+    si.hStdError = writeEnd.get();
+    std::wstring cmd = win32::BuildCommandLine(program, args);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi))
+        return {};
+    win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    writeEnd.reset();
+    std::string out;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(readEnd.get(), buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    WaitForSingleObject(process.get(), INFINITE);
+    return out;
+}
+
+}  // namespace
+
+std::string identify(const std::wstring& path) {
+    std::string out = runCapture(magickPath, {L"identify", L"-format", L"%m %w %h\n", path});
+    // Only the first frame's line; errors go to the same pipe and start otherwise.
+    std::istringstream lines(out);
+    std::string first;
+    std::getline(lines, first);
+    if (first.find("identify") != std::string::npos || first.find("error") != std::string::npos) return {};
+    return first;
+}
+
+int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
+               const std::vector<std::wstring>& env, DWORD timeoutMs) {
+    std::vector<std::wstring> environment = win32::CurrentEnvironment();
+    for (const auto& add : env) {
+        const std::wstring name = add.substr(0, add.find(L'='));
+        std::erase_if(environment, [&](const std::wstring& e) {
+            return win32::EqualPathText(e.substr(0, e.find(L'=', 1)), name);
+        });
+        environment.push_back(add);
+    }
+    std::wstring block;
+    for (const auto& e : environment) block += e + L'\0';
+    block += L'\0';
+    std::wstring cmd = win32::BuildCommandLine(program, args);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &si, &pi))
+        return -1;
+    win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 99);
+        return -2;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+std::string withExifOrientation(const std::string& jpeg, int orientation) {
+    // A little-endian TIFF block with one IFD entry: Orientation (0x0112), SHORT.
+    std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4) + std::string("\x01\0", 2) +
+                       std::string("\x12\x01\x03\0\x01\0\0\0", 8) +
+                       std::string(1, static_cast<char>(orientation)) + std::string("\0\0\0", 3) +
+                       std::string("\0\0\0\0", 4);
+    std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const size_t len = payload.size() + 2;
+    std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 0xFF) +
+                       payload;
+    return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(readFile(logPath));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream parts(line);
+        while (std::getline(parts, field, '\t')) fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, files, the real and the
+// stand-in image tool.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A new empty folder under the user's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const;
+
+private:
+    std::wstring path_;
+};
+
+// The folder of the running test program.
+std::wstring exeDir();
+// A fixture image made by the build (photo.jpg, photo.png, photo.bmp, photo.webp).
+std::wstring fixture(const std::wstring& name);
+// build/TiRVO.exe.
+std::wstring programPath();
+
+std::string readFile(const std::wstring& path);
+void writeFile(const std::wstring& path, const std::string& bytes);
+bool fileExists(const std::wstring& path);
+std::uint64_t fileSize(const std::wstring& path);
+FILETIME lastWriteTime(const std::wstring& path);
+std::vector<std::wstring> listFiles(const std::wstring& dir);
+
+// Points workTempDir and magickPath at a shared folder holding the real,
+// extracted image tool and its policy.
+void useRealMagick();
+// Points magickPath at the stand-in tool, which logs to logPath.
+void useFakeMagick(const std::wstring& logPath);
+
+// Format, width and height as the real tool's identify reports them
+// ("JPEG 64 32"), or empty when it cannot read the file.
+std::string identify(const std::wstring& path);
+
+// Runs a program and waits; returns its exit code, or -1 when it did not start.
+// env entries NAME=value are added to, or replace, our own.
+int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
+               const std::vector<std::wstring>& env = {}, DWORD timeoutMs = 120000);
+
+// A JPEG with an EXIF orientation tag, made from a plain JPEG.
+std::string withExifOrientation(const std::string& jpeg, int orientation);
+
+// Lines the stand-in tool logged, each split into its fields.
+std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath);
+
+}  // namespace testing_support

@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/error.h"
+
+namespace {
+
+TEST(Error, TextIsMessageBlankLineAndStack) {
+    Error e(L"read-only property");
+    const std::wstring text = e.Text();
+    ASSERT_EQ(text.rfind(L"read-only property\n\nStack:\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::wstring(L"read-only property\n\nStack:\n").size()) << "the stack is captured";
+}
+
+TEST(Error, EmptyMessageTakesTheInnerOne) {
+    auto inner = std::make_shared<Error>(L"inner failure");
+    Error e(L"", inner);
+    EXPECT_EQ(e.Text().rfind(L"inner failure\n\nStack:\n", 0), 0u);
+    EXPECT_EQ(e.Inner()->Message(), L"inner failure");
+}
+
+TEST(Error, SystemCallErrorNamesTheCallAndCode) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(lastError(L"MoveWindow").Message(), L"MoveWindow: Error 1400");
+    SetLastError(0);
+    EXPECT_EQ(lastError(L"SetFocus").Message(), L"SetFocus");
+    // A real failing call, read straight after it failed.
+    EXPECT_FALSE(DestroyWindow(reinterpret_cast<HWND>(0x1234)));
+    EXPECT_EQ(lastError(L"DestroyWindow").Message(), L"DestroyWindow: Error 1400");
+}
+
+TEST(Error, StopCarriesItsMessage) {
+    try {
+        stop(L"property already registered");
+        FAIL();
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.Message(), L"property already registered");
+        EXPECT_STREQ(s.what(), "property already registered");
+    }
+}
+
+}  // namespace
