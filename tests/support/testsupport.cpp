@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -116,6 +117,7 @@ std::string identify(const std::wstring& path) {
     std::istringstream lines(out);
     std::string first;
     std::getline(lines, first);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
     if (first.find("identify") != std::string::npos || first.find("error") != std::string::npos) return {};
     return first;
 }

@@ -26,8 +26,8 @@ TEST(Error, SystemCallErrorNamesTheCallAndCode) {
     SetLastError(0);
     EXPECT_EQ(lastError(L"SetFocus").Message(), L"SetFocus");
     // A real failing call, read straight after it failed.
-    EXPECT_FALSE(DestroyWindow(reinterpret_cast<HWND>(0x1234)));
-    EXPECT_EQ(lastError(L"DestroyWindow").Message(), L"DestroyWindow: Error 1400");
+    EXPECT_EQ(GetFileAttributesW(L"C:\\no-such-folder\\file"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(lastError(L"GetFileAttributes").Message(), L"GetFileAttributes: Error 3");
 }
 
 TEST(Error, StopCarriesItsMessage) {
