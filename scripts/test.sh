@@ -7,10 +7,4 @@ bash "$root/scripts/build.sh"
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 # The exit-time web page must not open from tests.
 export TIRVO_NO_WEB=1
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  set -e
-  "$0/scripts/wine-prefix.sh"
-  wineserver -p 60 &>/dev/null || true
-  cd "$0/build"
-  ctest --output-on-failure -j2 --timeout 600
-' "$root"
+exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$root/scripts/ctest-in-wine.sh" "$root/build"

@@ -84,7 +84,9 @@ bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& ar
 
     std::wstring envBlock;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
-    if (options.hidden) flags |= CREATE_NO_WINDOW;
+    // No console for a hidden child: a console program then needs no console
+    // host process at all, which costs more than the tool's own start.
+    if (options.hidden) flags |= DETACHED_PROCESS;
     if (options.environment) {
         for (const auto& e : *options.environment) {
             envBlock += e;

@@ -62,7 +62,7 @@ TEST_F(StartupTest, ExitOpensTheHomePageOncePerHour) {
     const std::wstring log = dir / L"rundll32.log";
     const std::wstring fakeBin = JoinPath({exeDir(), L"fakebin"});
     const std::vector<std::wstring> env = {L"PATH=" + fakeBin + L";C:\\windows\\system32;C:\\windows",
-                                           L"FAKE_RUNDLL32_LOG=" + log};
+                                           L"FAKE_RUNDLL32_LOG=" + log, L"TIRVO_NO_WEB=0"};
     ASSERT_EQ(runProgram(env), 0);
     for (int i = 0; i < 100 && !fileExists(log); ++i) Sleep(100);
     const std::string opened = readFile(log);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <string>
 
 #include "toolkit/event.h"
@@ -145,6 +148,38 @@ TEST(Event, LayoutRequestsOfNestedPublicationsGiveOnePass) {
 
     group->SetActiveForm(nullptr);
     group->Done();
+}
+
+}  // namespace
+
+namespace {
+
+// An HDROP as the shell makes it for a drag of the given files.
+HDROP makeDrop(const std::vector<std::wstring>& files) {
+    std::wstring list;
+    for (const auto& f : files) list += f + L'\0';
+    list += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL mem = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    return static_cast<HDROP>(mem);
+}
+
+TEST(DropFilesEvent, HandlersReceiveTheDroppedNames) {
+    DropFilesEventPublisher pub;
+    std::vector<std::wstring> got;
+    int calls = 0;
+    pub.Event().Attach([&](const std::vector<std::wstring>& files) {
+        got = files;
+        ++calls;
+    });
+    pub.Publish(makeDrop({L"C:\\photos\\a.jpg", L"D:\\사진 폴더\\바다.png"}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"C:\\photos\\a.jpg", L"D:\\사진 폴더\\바다.png"}));
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs ctest in the build folder given, with one Wine server kept alive for
+# the whole run. The server and Wine's services keep inherited output open, so
+# they are ended on the way out.
+set -euo pipefail
+build="$1"
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+"$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+# Start Wine's services now, with nothing inherited: started by the first test
+# program instead, they would hold its output pipe open and stall ctest.
+wine cmd.exe /c exit 0 >/dev/null 2>&1 </dev/null || true
+cd "$build"
+ctest --output-on-failure -j2 --timeout 600
