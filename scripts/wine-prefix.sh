@@ -10,7 +10,8 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   [[ -f "$stamp" ]] && exit 0
-  wineboot -i >/dev/null 2>&1 || true
+  # No Mono or Gecko: nothing here needs them, and their installers would ask.
+  WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1 </dev/null || true
   key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
   for face in Tahoma 'MS Shell Dlg 2'; do
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1

@@ -67,28 +67,12 @@ TEST(MakeDirAll, CreatesEveryMissingParent) {
     EXPECT_FALSE(makeDirAll(dir / L"plain")) << "a file is not a folder";
 }
 
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
-        wchar_t buf[4096];
-        const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
-        had_ = n > 0;
-        if (had_) old_.assign(buf, n);
-        SetEnvironmentVariableW(name, value);
-    }
-    ~EnvironmentOverride() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
-
-private:
-    std::wstring name_, old_;
-    bool had_ = false;
-};
-
 TEST(InitProcessPath, FixesThePathsAndCreatesBothFolders) {
     TempDir dir;
     const std::wstring temp = dir / L"temp";
     const std::wstring appData = dir / L"roaming";
     makeDirAll(temp);
-    EnvironmentOverride tmp(L"TMP", temp.c_str()), tmp2(L"TEMP", temp.c_str()), app(L"AppData", appData.c_str());
+    EnvironmentOverride tmp(L"TMP", temp), tmp2(L"TEMP", temp), app(L"AppData", appData);
     initProcessPath();
     EXPECT_EQ(workTempDir, temp + L"\\tirvo");
     EXPECT_EQ(magickPath, temp + L"\\tirvo\\magick_x64.exe");

@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
+#include "win32/process.h"
 #include "win32/text.h"
 
 namespace {
@@ -26,24 +27,13 @@ protected:
         makeDirAll(bin);
         CopyFileW(JoinPath({exeDir(), L"fakebin", L"rundll32.exe"}).c_str(), (bin + L"\\inkscape.exe").c_str(),
                   FALSE);
-        oldPath = win32Env(L"PATH");
-        SetEnvironmentVariableW(L"PATH", (bin + L";" + oldPath).c_str());
-        SetEnvironmentVariableW(L"FAKE_RUNDLL32_LOG", externalLog.c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableW(L"PATH", oldPath.c_str());
-        SetEnvironmentVariableW(L"FAKE_RUNDLL32_LOG", nullptr);
-    }
-    static std::wstring win32Env(const wchar_t* name) {
-        wchar_t buf[8192];
-        const DWORD n = GetEnvironmentVariableW(name, buf, 8192);
-        return std::wstring(buf, n < 8192 ? n : 0);
     }
 
     TempDir dir;
     std::wstring bin = dir / L"bin";
     std::wstring externalLog = dir / L"external.log";
-    std::wstring oldPath;
+    EnvironmentOverride path{L"PATH", bin + L";" + win32::EnvironmentValue(L"PATH")};
+    EnvironmentOverride logName{L"FAKE_RUNDLL32_LOG", externalLog};
 };
 
 TEST_F(ToolSafetyTest, SvgOrPbmNamedJpgGivesNoOutputAndRunsNoOtherProgram) {

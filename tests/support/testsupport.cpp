@@ -68,6 +68,14 @@ std::vector<std::wstring> listFiles(const std::wstring& dir) {
     return names;
 }
 
+EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const std::wstring* value) : name_(name) {
+    had_ = GetEnvironmentVariableW(name, nullptr, 0) > 0;
+    if (had_) old_ = win32::EnvironmentValue(name);
+    SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+}
+
+EnvironmentOverride::~EnvironmentOverride() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
 void useRealMagick() {
     workTempDir = JoinPath({userTempDir(), L"tirvo-tests-tool"});
     magickPath = JoinPath({workTempDir, L"magick_x64.exe"});

@@ -40,6 +40,20 @@ std::uint64_t fileSize(const std::wstring& path);
 FILETIME lastWriteTime(const std::wstring& path);
 std::vector<std::wstring> listFiles(const std::wstring& dir);
 
+// Sets an environment variable (none removes it) and restores it when it goes.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const wchar_t* name, const std::wstring* value);
+    EnvironmentOverride(const wchar_t* name, const std::wstring& value) : EnvironmentOverride(name, &value) {}
+    ~EnvironmentOverride();
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    std::wstring name_, old_;
+    bool had_ = false;
+};
+
 // Points workTempDir and magickPath at a shared folder holding the real,
 // extracted image tool and its policy.
 void useRealMagick();

@@ -7,6 +7,7 @@
 #include "app/paths.h"
 #include "support/testsupport.h"
 #include "webopen/webopen.h"
+#include "win32/process.h"
 #include "win32/text.h"
 
 namespace {
@@ -16,26 +17,6 @@ using namespace testing_support;
 // The stand-in rundll32 first on our search path records what it was given.
 class WebOpenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldPath = env(L"PATH");
-        oldTemp = env(L"TMP");
-        SetEnvironmentVariableW(L"PATH", (JoinPath({exeDir(), L"fakebin"}) + L";" + oldPath).c_str());
-        SetEnvironmentVariableW(L"FAKE_RUNDLL32_LOG", log.c_str());
-        // The interval file lives in the user's temporary folder: make it ours.
-        SetEnvironmentVariableW(L"TMP", dir.path().c_str());
-        SetEnvironmentVariableW(L"TEMP", dir.path().c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableW(L"PATH", oldPath.c_str());
-        SetEnvironmentVariableW(L"TMP", oldTemp.c_str());
-        SetEnvironmentVariableW(L"TEMP", oldTemp.c_str());
-        SetEnvironmentVariableW(L"FAKE_RUNDLL32_LOG", nullptr);
-    }
-    static std::wstring env(const wchar_t* name) {
-        wchar_t buf[8192];
-        const DWORD n = GetEnvironmentVariableW(name, buf, 8192);
-        return std::wstring(buf, n < 8192 ? n : 0);
-    }
     // What the handler was started with, or empty when nothing started.
     std::string opened(int waitMs = 10000) {
         for (int i = 0; i < waitMs / 100 && !fileExists(log); ++i) Sleep(100);
@@ -47,7 +28,12 @@ protected:
 
     TempDir dir;
     std::wstring log = dir / L"rundll32.log";
-    std::wstring oldPath, oldTemp;
+    std::wstring oldPath = win32::EnvironmentValue(L"PATH");
+    EnvironmentOverride path{L"PATH", JoinPath({exeDir(), L"fakebin"}) + L";" + oldPath};
+    EnvironmentOverride logName{L"FAKE_RUNDLL32_LOG", log};
+    // The interval file lives in the user's temporary folder: make it ours.
+    EnvironmentOverride tmp{L"TMP", dir.path()};
+    EnvironmentOverride temp{L"TEMP", dir.path()};
 };
 
 TEST_F(WebOpenTest, OpenWebStartsTheUrlHandlerWithEscapedAmpersands) {
