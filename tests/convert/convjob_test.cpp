@@ -114,7 +114,7 @@ TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
 }
 
 TEST_F(FakeJobTest, LimitTwoDrainsBothBeforeStartingTheThird) {
-    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"700");
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"1200");
     settings.threadLimitCnt = 2;
     addItems(4);
     run(settings);
