@@ -8,13 +8,8 @@
 #include "convert/naming.h"
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate) {
-    std::vector<std::wstring> args{src, L"-auto-orient", L"-resize", L"1024", L"-quality", L"75"};
-    if (rotate != 0) {
-        args.emplace_back(L"-rotate");
-        args.push_back(std::to_wstring(rotate));
-    }
-    args.push_back(dst);
-    return args;
+    // The preview is the width conversion at a fixed width and quality.
+    return widthConvertArgs(src, dst, 1024, 75, rotate);
 }
 
 ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate) {

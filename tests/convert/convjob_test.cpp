@@ -157,13 +157,10 @@ TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
     for (const auto& row : readFakeLog(log))
         if (row[0] == "start") argLines.push_back(row[2]);
     ASSERT_EQ(argLines.size(), 3u) << "an unknown work type converts nothing";
-    auto args = [&](const std::string& line) {
-        std::vector<std::string> a;
-        size_t from = 0;
-        for (size_t at; (at = line.find('\x1f', from)) != std::string::npos; from = at + 1)
-            a.push_back(line.substr(from, at - from));
-        a.push_back(line.substr(from));
-        return std::vector<std::string>(a.begin() + 1, a.end() - 1);
+    // The options between the source and the output.
+    auto args = [](const std::string& line) {
+        const auto all = splitLoggedArgs(line);
+        return std::vector<std::string>(all.begin() + 1, all.end() - 1);
     };
     EXPECT_EQ(args(argLines[0]), (std::vector<std::string>{"-auto-orient", "-quality", "60", "-rotate", "90"}));
     EXPECT_EQ(args(argLines[1]), (std::vector<std::string>{"-auto-orient", "-resize", "640", "-quality", "60",

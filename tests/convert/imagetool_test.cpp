@@ -41,19 +41,7 @@ protected:
     std::vector<std::vector<std::string>> runs() {
         std::vector<std::vector<std::string>> out;
         for (const auto& row : readFakeLog(log)) {
-            if (row.size() < 3 || row[0] != "start") continue;
-            std::vector<std::string> args;
-            std::string field;
-            for (char c : row[2]) {
-                if (c == '\x1f') {
-                    args.push_back(field);
-                    field.clear();
-                } else {
-                    field += c;
-                }
-            }
-            args.push_back(field);
-            out.push_back(args);
+            if (row.size() >= 3 && row[0] == "start") out.push_back(splitLoggedArgs(row[2]));
         }
         return out;
     }

@@ -173,6 +173,15 @@ std::string withExifOrientation(const std::string& jpeg, int orientation) {
     return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
 }
 
+std::vector<std::string> splitLoggedArgs(const std::string& field) {
+    std::vector<std::string> args;
+    std::string arg;
+    std::istringstream parts(field);
+    while (std::getline(parts, arg, '\x1f')) args.push_back(arg);
+    if (!field.empty() && field.back() == '\x1f') args.emplace_back();
+    return args;
+}
+
 std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(readFile(logPath));

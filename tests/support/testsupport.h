@@ -72,6 +72,9 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
 // A JPEG with an EXIF orientation tag, made from a plain JPEG.
 std::string withExifOrientation(const std::string& jpeg, int orientation);
 
+// The arguments of one "start" line of the stand-in tool's log.
+std::vector<std::string> splitLoggedArgs(const std::string& field);
+
 // Lines the stand-in tool logged, each split into its fields.
 std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath);
 
