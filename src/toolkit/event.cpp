@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "toolkit/formbase.h"
+#include "toolkit/form.h"
 #include "toolkit/windowgroup.h"
 
 namespace event_detail {

@@ -1,0 +1,95 @@
+#include "toolkit/layout/layout.h"
+
+#include "toolkit/container.h"
+#include "toolkit/layout/itemtree.h"
+
+void LayoutBase::SetContainer(::Container* c) {
+    if (c == container) return;
+    if (container) {
+        ::Container* old = container;
+        container = nullptr;
+        if (old->Layout().get() == this) old->SetLayout(nullptr);
+    }
+    container = c;
+    if (c && c->Layout().get() != this) c->SetLayout(shared_from_this());
+    updateMargins();
+    requestContainerLayout();
+}
+
+void LayoutBase::updateMargins() {
+    const int dpi = container ? container->AsWindow()->DPI() : 96;
+    margins = MarginsFrom96DPI(margins96dpi, dpi);
+    spacing = IntFrom96DPI(spacing96dpi, dpi);
+}
+
+void LayoutBase::requestContainerLayout() {
+    if (container && container->AsWindow()->Handle()) container->AsWindow()->RequestLayout();
+}
+
+MaybeError LayoutBase::SetMargins(::Margins m) {
+    if (m == margins96dpi) return std::nullopt;
+    if (m.HNear < 0 || m.VNear < 0 || m.HFar < 0 || m.VFar < 0) return Error(L"margins must be positive");
+    margins96dpi = m;
+    updateMargins();
+    requestContainerLayout();
+    return std::nullopt;
+}
+
+MaybeError LayoutBase::SetSpacing(int n) {
+    if (n == spacing96dpi) return std::nullopt;
+    if (n < 0) return Error(L"spacing cannot be negative");
+    spacing96dpi = n;
+    updateMargins();
+    requestContainerLayout();
+    return std::nullopt;
+}
+
+MaybeError LayoutBase::SetAlignment(Alignment2D a) {
+    if (a == alignment) return std::nullopt;
+    if (a > 9) return Error(L"invalid Alignment value");
+    alignment = a;
+    requestContainerLayout();
+    return std::nullopt;
+}
+
+int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, WidgetBase* widget) const {
+    auto it = factors.find(widget->Handle());
+    return it == factors.end() ? 1 : it->second;
+}
+
+MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, WidgetBase* widget, int factor) {
+    if (factor == stretchFactorIn(factors, widget)) return std::nullopt;
+    if (!container) return Error(L"container required");
+    if (!container->Children().Contains(widget)) return Error(L"unknown widget");
+    if (factor < 1) return Error(L"factor must be >= 1");
+    factors[widget->Handle()] = factor;
+    requestContainerLayout();
+    return std::nullopt;
+}
+
+MaybeError BoxLayout::SetOrientation(::Orientation o) {
+    if (o == orientation) return std::nullopt;
+    if (o != Horizontal && o != Vertical) return Error(L"invalid Orientation value");
+    orientation = o;
+    requestContainerLayout();
+    return std::nullopt;
+}
+
+std::shared_ptr<ContainerLayoutItem> BoxLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
+    auto item = std::make_shared<boxLayoutItem>();
+    item->ctx = ctx;
+    item->orientation = orientation;
+    item->hwnd2StretchFactor = hwnd2StretchFactor;
+    return item;
+}
+
+std::shared_ptr<ContainerLayoutItem> FlowLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
+    auto item = std::make_shared<flowLayoutItem>();
+    item->ctx = ctx;
+    item->hwnd2StretchFactor = hwnd2StretchFactor;
+    return item;
+}
+
+std::shared_ptr<BoxLayout> NewHBoxLayout() { return std::make_shared<BoxLayout>(Horizontal); }
+std::shared_ptr<BoxLayout> NewVBoxLayout() { return std::make_shared<BoxLayout>(Vertical); }
+std::shared_ptr<FlowLayout> NewFlowLayout() { return std::make_shared<FlowLayout>(); }

@@ -1,0 +1,81 @@
+#pragma once
+// Box and flow layouts: how a container places its children.
+
+#include <map>
+#include <memory>
+
+#include "toolkit/error.h"
+#include "toolkit/layout/layoutitem.h"
+
+class Container;
+class WidgetBase;
+
+class LayoutBase : public std::enable_shared_from_this<LayoutBase> {
+public:
+    virtual ~LayoutBase() = default;
+
+    ::Container* Container() const { return container; }
+    // Detaches from the former container and attaches to c.
+    void SetContainer(::Container* c);
+    ::Margins Margins() const { return margins96dpi; }
+    MaybeError SetMargins(::Margins m);
+    int Spacing() const { return spacing96dpi; }
+    MaybeError SetSpacing(int n);
+    Alignment2D Alignment() const { return alignment; }
+    MaybeError SetAlignment(Alignment2D a);
+
+    // A container item without children.
+    virtual std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) = 0;
+
+    // Pixel margins and spacing for the container's DPI.
+    void updateMargins();
+    void requestContainerLayout();
+
+    ::Container* container = nullptr;
+    ::Margins margins96dpi;
+    ::Margins margins;
+    int spacing96dpi = 0;
+    int spacing = 0;
+    Alignment2D alignment = AlignHVDefault;
+    bool resetNeeded = false;
+    bool dirty = false;
+
+protected:
+    // Shared by both kinds: "container required", "unknown widget",
+    // "factor must be >= 1".
+    MaybeError setStretchFactorIn(std::map<HWND, int>& factors, WidgetBase* widget, int factor);
+    int stretchFactorIn(const std::map<HWND, int>& factors, WidgetBase* widget) const;
+};
+
+using Layout = LayoutBase;
+
+class BoxLayout : public LayoutBase {
+public:
+    explicit BoxLayout(::Orientation o) : orientation(o) {}
+
+    ::Orientation Orientation() const { return orientation; }
+    MaybeError SetOrientation(::Orientation o);
+    int StretchFactor(WidgetBase* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
+    MaybeError SetStretchFactor(WidgetBase* widget, int factor) {
+        return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
+    }
+    std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
+
+    ::Orientation orientation;
+    std::map<HWND, int> hwnd2StretchFactor;
+};
+
+class FlowLayout : public LayoutBase {
+public:
+    int StretchFactor(WidgetBase* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
+    MaybeError SetStretchFactor(WidgetBase* widget, int factor) {
+        return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
+    }
+    std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
+
+    std::map<HWND, int> hwnd2StretchFactor;
+};
+
+std::shared_ptr<BoxLayout> NewHBoxLayout();
+std::shared_ptr<BoxLayout> NewVBoxLayout();
+std::shared_ptr<FlowLayout> NewFlowLayout();

@@ -1,0 +1,85 @@
+#include "support/windowsupport.h"
+
+#include <chrono>
+#include <thread>
+
+#include "toolkit/layout/layout.h"
+
+namespace testing_support {
+
+namespace {
+
+void dispatchPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (auto group = windowGroupManager.Group(GetCurrentThreadId())) group->RunSynchronized();
+}
+
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        dispatchPending();
+        if (!cond()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        dispatchPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool waitForLayout(FormBase* form, int timeoutMs) {
+    auto sw = form->Stopwatch();
+    if (!sw) return false;
+    // A pass that is cancelled by a newer one is never applied, so wait
+    // until nothing new has started for a short while after the last apply.
+    int stableRounds = 0;
+    return pumpUntil(
+        [&] {
+            std::lock_guard lock(sw->mutex);
+            if (sw->passesApplied > 0) {
+                if (++stableRounds > 20) return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+LPARAM keyDownLParam(UINT vk, bool repeat) {
+    const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    LPARAM l = 1 | (static_cast<LPARAM>(scan) << 16);
+    if (repeat) l |= 1LL << 30;
+    return l;
+}
+
+TestWindow::~TestWindow() {
+    if (window && !window->IsDisposed()) window->Dispose();
+}
+
+std::unique_ptr<TestWindow> newTestWindow(Orientation orientation, int clientWidth, int clientHeight, Margins margins,
+                                          int spacing) {
+    auto tw = std::make_unique<TestWindow>();
+    auto mw = NewMainWindowWithCfg({L"test", {40, 40, 200, 200}});
+    if (!mw) return nullptr;
+    tw->window = *mw;
+    tw->stopwatch = std::make_shared<LayoutStopwatch>();
+    tw->window->SetStopwatch(tw->stopwatch);
+    auto layout = std::make_shared<BoxLayout>(orientation);
+    layout->SetMargins(margins);
+    layout->SetSpacing(spacing);
+    tw->window->SetLayout(layout);
+    tw->window->SetClientSizePixels({clientWidth, clientHeight});
+    return tw;
+}
+
+}  // namespace testing_support
