@@ -9,8 +9,8 @@ public:
     ::Container* AsContainer() override { return this; }
     ContainerBase* AsContainerBase() override { return composite.get(); }
     WindowBase* AsWindow() override { return this; }
-    WidgetList& Children() override { return composite->children; }
-    std::shared_ptr<LayoutBase> Layout() override { return composite->layout; }
+    WidgetList& Children() override { return composite ? composite->children : noChildren; }
+    std::shared_ptr<LayoutBase> Layout() override { return composite ? composite->layout : nullptr; }
     MaybeError SetLayout(std::shared_ptr<LayoutBase> layout) override { return composite->SetLayout(std::move(layout)); }
 
     std::wstring Title() const;
@@ -25,6 +25,8 @@ public:
     std::shared_ptr<Composite> composite;
     int headerHeight = 0;
     EventPublisher titleChangedPublisher;
+    // What Children() gives before the inner composite exists.
+    WidgetList noChildren{nullptr};
 
     MaybeError initGroupBox(::Container* parent);
 };
