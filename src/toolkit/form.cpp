@@ -170,6 +170,12 @@ int FormBase::Run() {
         if (!suspended) startLayout();
     }
     SetSuspended(false);
+    // Shown without activation, a dialog can stay below its owner; the form
+    // whose loop runs now is the one the user works with.
+    if (IsWindowVisible(hWnd)) {
+        SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(hWnd);
+    }
     return mainLoop(hWnd, *grp);
 }
 

@@ -61,6 +61,8 @@ MaybeError GroupBox::initGroupBox(::Container* parent) {
         return err;
     }
     SetWindowLongPtrW(inner->Handle(), GWLP_ID, 3);
+    // The frame stays below the contents, which clip their siblings.
+    SetWindowPos(hWndGroupBox, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     inner->SetBackground(Brush::NullBrush());
     composite = inner;
     SetFont(font);
