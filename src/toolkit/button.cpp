@@ -43,14 +43,21 @@ MaybeError Button::initKind() {
 }
 
 ::Size Button::buttonSize(int dpi) {
+    const std::wstring caption = text();
+    if (idealSizeValid && idealSizeDPI == dpi && idealSizeText == caption && idealSizeFont == Font()) return idealSize;
     ::Size s = dialogUnitsToPixels(Font(), dpi, {50, 14});
-    if (!text().empty()) {
+    if (!caption.empty()) {
         SIZE ideal{};
         if (SendMessageW(hWnd, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
             s.Width = std::max<int>(s.Width, ideal.cx);
             s.Height = std::max<int>(s.Height, ideal.cy);
         }
     }
+    idealSize = s;
+    idealSizeDPI = dpi;
+    idealSizeText = caption;
+    idealSizeFont = Font();
+    idealSizeValid = true;
     return s;
 }
 

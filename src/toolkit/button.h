@@ -31,4 +31,12 @@ protected:
     virtual void onClick() {}
     // 50 × 14 dialog units, raised to the control's ideal size when it has text.
     ::Size buttonSize(int dpi);
+
+private:
+    // The last measurement, valid for the same caption, font and DPI.
+    ::Size idealSize;
+    int idealSizeDPI = 0;
+    std::wstring idealSizeText;
+    std::shared_ptr<::Font> idealSizeFont;
+    bool idealSizeValid = false;
 };

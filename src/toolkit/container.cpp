@@ -94,6 +94,12 @@ std::shared_ptr<LayoutItem> ContainerBase::CreateLayoutItem(const std::shared_pt
     return standby->CreateLayoutItem(ctx);
 }
 
+void ContainerBase::Dispose() {
+    auto keep = shared_from_this();
+    for (auto& child : children.items) child->parent = nullptr;
+    WidgetBase::Dispose();
+}
+
 void ContainerBase::SetEnabled(bool value) {
     WidgetBase::SetEnabled(value);
     for (auto& child : children.items) EnableWindow(child->Handle(), child->enabledEffective());

@@ -51,6 +51,9 @@ public:
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetEnabled(bool enabled) override;
+    // The children's windows go with this one; they forget their parent
+    // first, since the container object may be gone before they hear of it.
+    void Dispose() override;
 
     virtual MaybeError onInsertingWidget(int index, WidgetBase* widget);
     virtual MaybeError onInsertedWidget(int index, WidgetBase* widget);

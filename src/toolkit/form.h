@@ -50,7 +50,7 @@ public:
 
     void stopLayoutPerformer();
     // Starts a layout pass; false when none could start.
-    bool startLayout();
+    virtual bool startLayout();
     void SetStopwatch(std::shared_ptr<LayoutStopwatch> sw);
     std::shared_ptr<LayoutStopwatch> Stopwatch() const { return stopwatch; }
 

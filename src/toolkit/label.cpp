@@ -36,7 +36,6 @@ MaybeError staticBase::initStatic(Container* parent, DWORD style) {
         Dispose();
         return Error(L"creating static failed");
     }
-    addToolToToolTip(hwndStatic);
     origStaticWndProcPtr = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwndStatic, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(innerStaticProc)));
     SetFont(font);
@@ -51,7 +50,6 @@ void staticBase::SetFont(std::shared_ptr<::Font> value) {
 }
 
 void staticBase::Dispose() {
-    if (hwndStatic) removeToolFromToolTip(hwndStatic);
     hwndStatic = nullptr;
     WidgetBase::Dispose();
 }
@@ -82,7 +80,17 @@ MaybeError staticBase::SetTextAlignment(Alignment2D a) {
     return std::nullopt;
 }
 
-::Size staticBase::textSize(int dpi) { return calculateTextSize(Font(), dpi, text()); }
+::Size staticBase::textSize(int dpi) {
+    const std::shared_ptr<::Font> f = Font();
+    const std::wstring content = text();
+    std::wstring key = std::to_wstring(dpi) + L"|" + (f ? f->Family() + L"|" + std::to_wstring(f->PointSize()) + L"|" +
+                                                          std::to_wstring(f->Style())
+                                                    : L"") + L"|" + content;
+    if (auto it = calcTextSizeInfo2TextSize.find(key); it != calcTextSizeInfo2TextSize.end()) return it->second;
+    const ::Size s = calculateTextSize(f, dpi, content);
+    if (s.Width > 0 || s.Height > 0) calcTextSizeInfo2TextSize[key] = s;
+    return s;
+}
 
 void staticBase::placeInnerStatic() {
     if (!hwndStatic) return;

@@ -9,24 +9,24 @@ namespace {
 std::mutex unitsMutex;
 std::map<std::tuple<std::wstring, int, FontStyle, int>, Size> unitsCache;
 
-// A screen DC with the font selected, restored when it goes.
+// A memory DC of the thread, kept for measuring, with the font selected for
+// the object's lifetime.
 class FontDC {
 public:
-    FontDC(const std::shared_ptr<Font>& font, int dpi) : dc_(GetDC(nullptr)) {
+    FontDC(const std::shared_ptr<Font>& font, int dpi) {
+        thread_local HDC measuring = CreateCompatibleDC(nullptr);
+        dc_ = measuring;
         if (dc_ && font) old_ = SelectObject(dc_, font->handleForDPI(dpi));
     }
     ~FontDC() {
-        if (dc_) {
-            if (old_) SelectObject(dc_, old_);
-            ReleaseDC(nullptr, dc_);
-        }
+        if (dc_ && old_) SelectObject(dc_, old_);
     }
     FontDC(const FontDC&) = delete;
     FontDC& operator=(const FontDC&) = delete;
     HDC get() const { return dc_; }
 
 private:
-    HDC dc_;
+    HDC dc_ = nullptr;
     HGDIOBJ old_ = nullptr;
 };
 

@@ -25,7 +25,7 @@ namespace {
 TTTOOLINFOW toolInfo(HWND tool) {
     TTTOOLINFOW ti{};
     ti.cbSize = sizeof(ti);
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.uFlags = TTF_IDISHWND;
     ti.hwnd = GetParent(tool);
     ti.uId = reinterpret_cast<UINT_PTR>(tool);
     ti.lpszText = LPSTR_TEXTCALLBACKW;
@@ -59,7 +59,6 @@ MaybeError InitWidget(WidgetBase* widget, ::Container* parent, const std::wstrin
 }
 
 MaybeError WidgetBase::initKind() {
-    addToolToToolTip(hWnd);
     MustRegisterProperty(L"ToolTipText",
                          ::Property([this] { return PropertyValue(toolTipText); },
                                     [this](const PropertyValue& v) -> MaybeError {
@@ -73,6 +72,11 @@ MaybeError WidgetBase::initKind() {
 MaybeError WidgetBase::SetToolTipText(const std::wstring& text) {
     if (text == toolTipText) return std::nullopt;
     toolTipText = text;
+    // Widgets join the shared tooltip with their first text.
+    if (!toolTipRegistered) {
+        addToolToToolTip(hWnd);
+        toolTipRegistered = true;
+    }
     if (HWND tt = sharedToolTip()) {
         TTTOOLINFOW ti = toolInfo(hWnd);
         ti.lpszText = toolTipText.data();
@@ -154,6 +158,7 @@ void WidgetBase::Dispose() {
             if (hWnd && oldParent->AsWindow()->Handle()) oldParent->AsWindow()->RequestLayout();
         }
     }
-    if (hWnd) removeToolFromToolTip(hWnd);
+    if (hWnd && toolTipRegistered) removeToolFromToolTip(hWnd);
+    toolTipRegistered = false;
     WindowBase::Dispose();
 }

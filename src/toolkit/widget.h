@@ -42,6 +42,7 @@ public:
     EventPublisher toolTipTextChangedPublisher;
     Alignment2D alignment = AlignHVDefault;
     bool alwaysConsumeSpace = false;
+    bool toolTipRegistered = false;
 };
 
 using Widget = WidgetBase;

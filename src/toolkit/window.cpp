@@ -438,7 +438,9 @@ void WindowBase::Dispose() {
 LRESULT WindowBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_DESTROY: {
-        if (origWndProcPtr) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(origWndProcPtr));
+        // Put the control's own procedure back, unless someone subclassed it after us.
+        if (origWndProcPtr && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == defaultWndProc)
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(origWndProcPtr));
         auto keep = shared_from_this();
         registry.erase(hwnd);
         WNDPROC orig = origWndProcPtr;

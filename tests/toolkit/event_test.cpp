@@ -6,7 +6,7 @@
 #include <string>
 
 #include "toolkit/event.h"
-#include "toolkit/formbase.h"
+#include "toolkit/form.h"
 #include "toolkit/windowgroup.h"
 
 namespace {
@@ -117,7 +117,10 @@ TEST(Event, ArgumentsReachHandlers) {
 // A form that counts the layout passes the event bracket starts.
 struct CountingForm : FormBase {
     int passes = 0;
-    void startLayout() override { ++passes; }
+    bool startLayout() override {
+        ++passes;
+        return true;
+    }
 };
 
 TEST(Event, LayoutRequestsOfNestedPublicationsGiveOnePass) {

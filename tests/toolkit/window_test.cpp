@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/windowsupport.h"
+#include "toolkit/container.h"
 #include "toolkit/lineedit.h"
 #include "toolkit/pushbutton.h"
 #include "win32/text.h"
@@ -171,4 +172,22 @@ TEST(WindowBase, UnitConversionRoundsHalvesAwayFromZero) {
     EXPECT_EQ(IntFrom96DPI(-1, 144), -2);
     EXPECT_EQ(IntTo96DPI(3, 144), 2);     // 2.0
     EXPECT_EQ(IntTo96DPI(5, 192), 3);     // 2.5
+}
+
+TEST(WindowBase, ChildrenOfADestroyedContainerForgetIt) {
+    auto tw = newTestWindow(Horizontal, 300, 100);
+    std::shared_ptr<PushButton> button;
+    {
+        auto row = NewComposite(tw->client());
+        ASSERT_TRUE(row);
+        auto b = NewPushButton(row->get());
+        ASSERT_TRUE(b);
+        button = *b;
+        EXPECT_EQ(button->Parent(), row->get());
+    }
+    // Only the window tree holds the composite: it goes with the form, and the
+    // button, destroyed after it, must not reach back into it.
+    tw->window->Dispose();
+    EXPECT_TRUE(button->IsDisposed());
+    EXPECT_EQ(button->Parent(), nullptr);
 }

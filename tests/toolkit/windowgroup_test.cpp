@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/error.h"
-#include "toolkit/formbase.h"
+#include "toolkit/form.h"
 #include "toolkit/windowgroup.h"
 
 namespace {
@@ -103,7 +103,7 @@ TEST_F(WindowGroupTest, SynchronizeInsideAHandlerRunsAfterTheMessage) {
 }
 
 struct NoLayoutForm : FormBase {
-    void startLayout() override {}
+    bool startLayout() override { return false; }
 };
 
 TEST_F(WindowGroupTest, PendingLayoutsApplyBeforeCallablesAndTheNewestWins) {

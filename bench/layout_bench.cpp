@@ -1,0 +1,114 @@
+// Layout speed: a form with 500 widgets in nested boxes. Prints the time of
+// one layout pass (item tree build, computation, application) for the first
+// pass and for a pass after a resize, and their ratio.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "toolkit/checkbox.h"
+#include "toolkit/form.h"
+#include "toolkit/label.h"
+#include "toolkit/layout/itemtree.h"
+#include "toolkit/layout/layout.h"
+#include "toolkit/lineedit.h"
+#include "toolkit/pushbutton.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PassTimes {
+    double build = 0, compute = 0, apply = 0;
+    double total() const { return build + compute + apply; }
+};
+
+template <typename T>
+T* must(Result<std::shared_ptr<T>> made) {
+    if (!made) {
+        std::fprintf(stderr, "widget not made\n");
+        std::exit(1);
+    }
+    return made->get();
+}
+
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+PassTimes pass(MainWindow* mw, Size client) {
+    PassTimes t;
+    const auto t0 = Clock::now();
+    auto root = CreateLayoutItemsForContainer(mw->ClientComposite());
+    root->handle = mw->Handle();
+    const auto t1 = Clock::now();
+    auto results = layoutTree(root, client, [] { return false; });
+    const auto t2 = Clock::now();
+    applyLayoutResults(results);
+    const auto t3 = Clock::now();
+    t.build = ms(t0, t1);
+    t.compute = ms(t1, t2);
+    t.apply = ms(t2, t3);
+    return t;
+}
+
+// 25 rows × 4 columns × 5 widgets = 500 widgets, 125 composites around them.
+std::shared_ptr<MainWindow> buildForm(int& widgets) {
+    auto mw = *NewMainWindowWithCfg({L"layout bench", {0, 0, 1200, 900}});
+    mw->SetLayout(NewVBoxLayout());
+    widgets = 0;
+    for (int r = 0; r < 25; ++r) {
+        Composite* row = must(NewComposite(mw.get()));
+        auto h = NewHBoxLayout();
+        h->SetSpacing(6);
+        row->SetLayout(h);
+        for (int c = 0; c < 4; ++c) {
+            Composite* col = must(NewComposite(row));
+            auto v = NewVBoxLayout();
+            v->SetSpacing(2);
+            col->SetLayout(v);
+            must(NewLabel(col))->SetText(L"이름 " + std::to_wstring(r * 4 + c));
+            must(NewLineEdit(col));
+            must(NewPushButton(col))->SetText(L"변경");
+            must(NewCheckBox(col))->SetText(L"사용");
+            must(NewLabel(col))->SetText(L"설명");
+            widgets += 5;
+        }
+    }
+    return mw;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int wmain() {
+    int widgets = 0;
+    std::vector<double> first, resized, firstBuild, firstCompute, firstApply, resizedBuild, resizedCompute, resizedApply;
+    for (int round = 0; round < 7; ++round) {
+        auto mw = buildForm(widgets);
+        ShowWindow(mw->Handle(), SW_SHOWNA);
+        const PassTimes a = pass(mw.get(), {1180, 860});
+        const PassTimes b = pass(mw.get(), {1000, 860});
+        first.push_back(a.total());
+        firstBuild.push_back(a.build);
+        firstCompute.push_back(a.compute);
+        firstApply.push_back(a.apply);
+        resized.push_back(b.total());
+        resizedBuild.push_back(b.build);
+        resizedCompute.push_back(b.compute);
+        resizedApply.push_back(b.apply);
+        mw->Dispose();
+    }
+    std::printf("widgets: %d\n", widgets);
+    std::printf("first pass: %.2f ms (build %.2f, compute %.2f, apply %.2f), median of %zu\n", median(first),
+                median(firstBuild), median(firstCompute), median(firstApply), first.size());
+    std::printf("pass after resize: %.2f ms (build %.2f, compute %.2f, apply %.2f)\n", median(resized),
+                median(resizedBuild), median(resizedCompute), median(resizedApply));
+    std::printf("ratio resize/first: %.3f\n", median(resized) / median(first));
+    return 0;
+}
