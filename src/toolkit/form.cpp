@@ -442,7 +442,3 @@ MaybeError Dialog::SetCancelButton(PushButton* button) {
     cancelButton = button;
     return std::nullopt;
 }
-
-LRESULT Dialog::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return FormBase::WndProc(hwnd, msg, wParam, lParam);
-}

@@ -127,7 +127,6 @@ public:
     MaybeError SetDefaultButton(PushButton* button);
     PushButton* CancelButton() const { return cancelButton; }
     MaybeError SetCancelButton(PushButton* button);
-    LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     int result = 0;
     PushButton* defaultButton = nullptr;
