@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // comctl32 version 6 exports it; the import library here does not list it.
@@ -49,4 +52,15 @@ void Icon::Dispose() {
     if (!isStock)
         for (auto& [dpi, h] : dpi2hIcon) DestroyIcon(h);
     dpi2hIcon.clear();
+}
+
+MaybeError Icon::draw(HDC dc, POINT at) {
+    return drawStretched(dc, {at.x, at.y, size96dpi.Width, size96dpi.Height});
+}
+
+MaybeError Icon::drawStretched(HDC dc, Rect dst) {
+    auto h = handleForDPIWithError(static_cast<int>(std::lround(96.0 * dst.Width / std::max(1, size96dpi.Width))));
+    if (!h) return h.error();
+    if (!DrawIconEx(dc, dst.X, dst.Y, *h, dst.Width, dst.Height, 0, nullptr, DI_NORMAL)) return lastError(L"DrawIconEx");
+    return std::nullopt;
 }

@@ -8,20 +8,23 @@
 #include <string>
 
 #include "toolkit/error.h"
+#include "toolkit/image.h"
 #include "toolkit/layout/geometry.h"
 
-class Icon {
+class Icon : public Image {
 public:
     // A size with a zero dimension becomes the small-icon size at 96 dpi.
     // The handle for 96 dpi is loaded at once; its failure is the error.
     static Result<std::shared_ptr<Icon>> NewIconFromFileWithSize(const std::wstring& path, ::Size size);
 
-    ::Size Size() const { return size96dpi; }
+    ::Size Size() const override { return size96dpi; }
     // The handle for the DPI, loaded at size96dpi × dpi ÷ 96 on first use.
     Result<HICON> handleForDPIWithError(int dpi);
-    void Dispose();
+    void Dispose() override;
+    MaybeError draw(HDC dc, POINT at) override;
+    MaybeError drawStretched(HDC dc, Rect destination) override;
 
-    ~Icon() { Dispose(); }
+    ~Icon() override { Dispose(); }
 
     std::wstring filePath;
     std::map<int, HICON> dpi2hIcon;
