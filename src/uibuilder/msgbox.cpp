@@ -1,5 +1,7 @@
 #include "uibuilder/msgbox.h"
 
-void MsgBox(HWND owner, const std::wstring& text) {
-    MessageBoxW(owner, text.c_str(), L"알림", MB_OK | MB_ICONINFORMATION);
-}
+#include "toolkit/form.h"
+
+void MsgBox(HWND owner, const std::wstring& text) { MessageBoxW(owner, text.c_str(), L"알림", MB_OK | MB_SETFOREGROUND); }
+
+void MsgBox(const std::wstring& text, MainWindow* owner) { MsgBox(owner ? owner->Handle() : nullptr, text); }

@@ -4,6 +4,10 @@
 
 #include <string>
 
-// The program's message box, titled "알림". Without an owner it is modal to
-// nothing, so the program's windows stay usable while it is open.
+class MainWindow;
+
+// The program's message box, titled "알림", with one OK button and no icon.
+// Without an owner it is modal to nothing, so the program's windows stay
+// usable while it is open.
 void MsgBox(HWND owner, const std::wstring& text);
+void MsgBox(const std::wstring& text, MainWindow* owner = nullptr);

@@ -1,0 +1,217 @@
+#include "uibuilder/kelvraui.h"
+
+#include "app/paths.h"
+#include "toolkit/layout/layout.h"
+
+namespace {
+
+std::shared_ptr<Icon> theBuilderIcon;
+
+enum class LayoutOp { Form, Composite, GroupBox };
+
+std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, std::initializer_list<LayoutKind> kind) {
+    const int k = kind.size() ? *kind.begin() : -1;
+    std::shared_ptr<LayoutBase> layout;
+    if (op == LayoutOp::GroupBox) layout = k == 1 ? NewHBoxLayout() : NewVBoxLayout();
+    else if (k == 1) layout = NewHBoxLayout();
+    else if (k == 2) layout = NewFlowLayout();
+    else layout = NewVBoxLayout();
+    layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
+    layout->SetSpacing(6);
+    return layout;
+}
+
+void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::optional<Margins> margins,
+                      std::initializer_list<LayoutKind> kind) {
+    auto layout = layoutFor(LayoutOp::Form, kind);
+    if (margins) layout->SetMargins(*margins);
+    form->SetLayout(layout);
+    if (theBuilderIcon) form->SetIcon(theBuilderIcon);
+    std::weak_ptr<KelvraUI> weak = ui;
+    form->Closing().Attach([weak](bool& canceled, CloseReason) {
+        if (auto self = weak.lock()) self->closeCheck(canceled);
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, int width, int height,
+                                       std::optional<Margins> margins, std::initializer_list<LayoutKind> kind) {
+    auto ui = std::make_shared<KelvraUI>();
+    auto mw = NewMainWindowWithCfg({L"default drabex winname", {x, y, width, height}});
+    if (!mw) stop(L"create window failed. please check manifest and .syso");
+    ui->window = *mw;
+    MainWindow* w = ui->window.get();
+    w->SetTitle(title);
+    w->SetWidth(width);
+    w->SetHeight(height);
+    installFormParts(ui, w, margins, kind);
+    std::weak_ptr<KelvraUI> weak = ui;
+    w->Starting().Attach([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->MoveCenter();
+        if (self->startingFunc) self->startingFunc();
+    });
+    return ui;
+}
+
+std::shared_ptr<KelvraUI> NewWin(const std::wstring& title, int width, int height, std::initializer_list<LayoutKind> kind) {
+    const POINT p = CenterPos(width, height);
+    return CreateWindow(title, p.x, p.y, width, height, std::nullopt, kind);
+}
+
+std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title, int width, int height,
+                                    std::optional<Margins> margins, std::initializer_list<LayoutKind> kind) {
+    auto ui = std::make_shared<KelvraUI>();
+    auto dlg = newDialogWithStyle(owner, WS_THICKFRAME);
+    if (!dlg) stop(dlg.error().Message());
+    ui->dialog = *dlg;
+    Dialog* d = ui->dialog.get();
+    d->SetTitle(title);
+    d->SetWidth(width);
+    d->SetHeight(height);
+    d->SetMinMaxSize({width, height}, {width, height});
+    ui->NoResize();
+    installFormParts(ui, d, margins, kind);
+    std::weak_ptr<KelvraUI> weak = ui;
+    d->Starting().Attach([weak] {
+        if (auto self = weak.lock(); self && self->startingFunc) self->startingFunc();
+    });
+    return ui;
+}
+
+void KelvraUI::closeCheck(bool& canceled) {
+    FormBase* f = dialog ? static_cast<FormBase*>(Dlg()) : Window();
+    if (IsIgnoreClose && IsWindowVisible(f->Handle())) {
+        canceled = true;
+        return;
+    }
+    if (closingFunc && !closingFunc()) canceled = true;
+}
+
+MainWindow* KelvraUI::Window() const {
+    if (!window) stop(L"Window() method is not support dialog window. Use Dlg() method");
+    return window.get();
+}
+
+Dialog* KelvraUI::Dlg() const {
+    if (!dialog) stop(L"Dlg() method is not support non dialog window. Use Window() method.");
+    return dialog.get();
+}
+
+Container* KelvraUI::CurrentParent() const {
+    if (!parentList.empty()) return parentList.back();
+    return form();
+}
+
+::Composite* KelvraUI::Composite(std::initializer_list<LayoutKind> kind) {
+    auto c = NewCompositeWithStyle(CurrentParent(), 0);
+    if (!c) stop(c.error().Message());
+    (*c)->SetLayout(layoutFor(LayoutOp::Form, kind));
+    (*c)->Layout()->SetMargins({});
+    parentList.push_back(c->get());
+    return c->get();
+}
+
+::GroupBox* KelvraUI::GroupBox(const std::wstring& title, std::initializer_list<LayoutKind> kind) {
+    auto g = NewGroupBox(CurrentParent());
+    if (!g) stop(g.error().Message());
+    if (!title.empty()) (*g)->SetTitle(title);
+    (*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind));
+    parentList.push_back(g->get());
+    return g->get();
+}
+
+Splitter* KelvraUI::Split(std::initializer_list<LayoutKind> kind) {
+    const int k = kind.size() ? *kind.begin() : -1;
+    auto s = newSplitter(CurrentParent(), k == 0 ? Vertical : Horizontal);
+    if (!s) stop(s.error().Message());
+    parentList.push_back(s->get());
+    return s->get();
+}
+
+void KelvraUI::End() {
+    if (parentList.empty()) return;
+    Container* removed = parentList.back();
+    parentList.pop_back();
+    if (auto* w = removed->AsWindow()->AsWidgetBase())
+        CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this()));
+}
+
+void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) { CurrentParent()->Children().Add(widget); }
+
+void KelvraUI::StartForeground() {
+    if (dialog) stop(L"StartForeground() method is not support dialog window. Use StartForegroundDLG() method");
+    SetForeground();
+    window->Show();
+    window->Run();
+}
+
+int KelvraUI::StartForegroundDLG() {
+    if (!dialog) stop(L"StartForegroundDLG method is not support non dialog window. Use StartForeground() method");
+    SetForeground();
+    return dialog->Run();
+}
+
+void KelvraUI::CloseDLG(int result) {
+    if (!dialog) stop(L"CloseDLG method is not support non dialog window. Use Close() method");
+    std::shared_ptr<::Dialog> d = dialog;
+    Sync([d, result] {
+        if (d->IsDisposed()) return;
+        d->Hide();
+        d->result = result;
+        SendMessageW(d->Handle(), WM_CLOSE, 0, 0);
+    });
+}
+
+void KelvraUI::Sync(std::function<void()> f) { form()->Synchronize(std::move(f)); }
+
+void KelvraUI::SetForeground() { SetForegroundWindow(form()->Handle()); }
+
+KelvraUI& KelvraUI::NoResize() {
+    HWND h = form()->Handle();
+    SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return *this;
+}
+
+void KelvraUI::MoveCenter() {
+    RECT r;
+    GetWindowRect(form()->Handle(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const POINT p = CenterPos(w, h);
+    MoveWindow(form()->Handle(), p.x, p.y, w, h, TRUE);
+}
+
+POINT CenterPos(int width, int height) {
+    RECT r;
+    GetWindowRect(GetDesktopWindow(), &r);
+    return {(r.right - width) / 2, (r.bottom - height) / 2};
+}
+
+void LoadIcon(const std::string& contents, const std::wstring& name) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring path = JoinPath({std::wstring(temp, n), name});
+    if (!isExistFile(path)) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return;
+        DWORD written = 0;
+        const BOOL ok = WriteFile(f, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+        CloseHandle(f);
+        if (!ok || written != contents.size()) {
+            DeleteFileW(path.c_str());
+            return;
+        }
+    }
+    auto icon = Icon::NewIconFromFileWithSize(path, {});
+    theBuilderIcon = icon ? *icon : nullptr;
+}
+
+std::shared_ptr<Icon> builderIcon() { return theBuilderIcon; }
+
+std::shared_ptr<Image> LoadImage(const std::wstring& path) {
+    auto image = NewImageFromFileForDPI(path, 96);
+    return image ? *image : nullptr;
+}
