@@ -1,10 +1,12 @@
-// A look at the window toolkit on its own: a main window with the common
-// controls under Korean captions, and a fixed-size modal dialog.
+// A look at the window toolkit and the UI builder on their own: a main window
+// split into the common controls under Korean captions on the left and a
+// photo scaled to fit on the right, and a wait dialog that a background
+// thread closes after two seconds.
 //
-//   ToolkitDemo.exe [--width N --height N] [--dialog]
+//   ToolkitDemo.exe [--width N --height N] [--dialog] [--photo PATH]
 //
-// --width/--height size the main window; --dialog opens the dialog at start,
-// which then fills its progress bar and closes itself.
+// --width/--height size the main window; --dialog opens the wait dialog at
+// start; --photo names the picture (default: demo_photo.jpg beside the program).
 
 #include <windows.h>
 
@@ -13,17 +15,17 @@
 #include <string>
 #include <thread>
 
+#include "app/paths.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
-#include "toolkit/form.h"
-#include "toolkit/groupbox.h"
+#include "toolkit/imageview.h"
 #include "toolkit/label.h"
-#include "toolkit/layout/layout.h"
 #include "toolkit/lineedit.h"
 #include "toolkit/progressbar.h"
 #include "toolkit/pushbutton.h"
 #include "toolkit/radiobutton.h"
 #include "toolkit/spacer.h"
+#include "uibuilder/kelvraui.h"
 
 namespace {
 
@@ -33,52 +35,31 @@ T* must(Result<std::shared_ptr<T>> made) {
     return made->get();
 }
 
-// A row without margins, as the program's composites are.
-Composite* row(Container* parent) {
-    Composite* c = must(NewComposite(parent));
-    auto layout = NewHBoxLayout();
-    layout->SetSpacing(6);
-    c->SetLayout(layout);
-    return c;
-}
-
 Label* label(Container* parent, const wchar_t* text) {
     Label* l = must(NewLabel(parent));
     l->SetText(text);
     return l;
 }
 
-void runDialog(MainWindow* owner, bool closeItself) {
-    Dialog* dlg = must(newDialogWithStyle(owner, WS_THICKFRAME));
-    dlg->SetTitle(L"변환 중");
-    dlg->SetWidth(360);
-    dlg->SetHeight(140);
-    dlg->SetMinMaxSize({360, 140}, {360, 140});
-    SetWindowLongPtrW(dlg->Handle(), GWL_STYLE, GetWindowLongPtrW(dlg->Handle(), GWL_STYLE) & ~WS_THICKFRAME);
-    SetWindowPos(dlg->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    auto layout = NewVBoxLayout();
-    layout->SetMargins({9, 9, 9, 9});
-    layout->SetSpacing(6);
-    dlg->SetLayout(layout);
-    label(dlg, L"이미지를 변환하고 있습니다. 잠시 기다려 주세요.");
-    ProgressBar* bar = must(NewProgressBar(dlg));
+// A wait dialog the user cannot close; a background thread ends it.
+void runWaitDialog(MainWindow* owner) {
+    auto dlg = NewDialog(owner, L"변환 중", 360, 140, std::nullopt);
+    dlg->IsIgnoreClose = true;
+    label(dlg->CurrentParent(), L"이미지를 변환하고 있습니다. 잠시 기다려 주세요.");
+    ProgressBar* bar = must(NewProgressBar(dlg->CurrentParent()));
     bar->SetValue(0);
     bar->SetRange(0, 20);
     std::jthread worker;
-    dlg->Starting().Attach([&] {
-        worker = std::jthread([dlg, bar, closeItself](std::stop_token stop) {
+    dlg->startingFunc = [&] {
+        worker = std::jthread([&dlg, bar](std::stop_token stop) {
             for (int i = 1; i <= 20 && !stop.stop_requested(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(closeItself ? 400 : 150));
-                dlg->Synchronize([bar, i] { bar->SetValue(i); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                dlg->Sync([bar, i] { bar->SetValue(i); });
             }
-            if (closeItself)
-                dlg->Synchronize([dlg] {
-                    dlg->Hide();
-                    dlg->Close(1);
-                });
+            dlg->CloseDLG(1);
         });
-    });
-    dlg->Run();
+    };
+    dlg->StartForegroundDLG();
 }
 
 }  // namespace
@@ -86,69 +67,76 @@ void runDialog(MainWindow* owner, bool closeItself) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int width = 0, height = 0;
     bool openDialog = false;
+    std::wstring photo = JoinPath({executablePath(), L"..", L"demo_photo.jpg"});
     for (int i = 1; i < __argc; ++i) {
         const std::wstring arg = __wargv[i];
         if (arg == L"--width" && i + 1 < __argc) width = _wtoi(__wargv[++i]);
         else if (arg == L"--height" && i + 1 < __argc) height = _wtoi(__wargv[++i]);
+        else if (arg == L"--photo" && i + 1 < __argc) photo = __wargv[++i];
         else if (arg == L"--dialog") openDialog = true;
     }
     try {
-        MainWindow* mw = must(NewMainWindowWithCfg({L"TiRVO 툴킷 데모", {}}));
-        auto keep = mw->shared_from_this();
-        mw->SetWidth(width ? width : 640);
-        mw->SetHeight(height ? height : 420);
-        auto layout = NewVBoxLayout();
-        layout->SetMargins({9, 9, 9, 9});
-        layout->SetSpacing(6);
-        mw->SetLayout(layout);
+        auto ui = NewWin(L"TiRVO 툴킷 데모", width ? width : 900, height ? height : 520);
+        ui->Split();
+        ui->Composite();
 
-        GroupBox* paths = must(NewGroupBox(mw));
-        paths->SetTitle(L"경로");
-        auto pathsLayout = NewVBoxLayout();
-        pathsLayout->SetMargins({9, 9, 9, 9});
-        pathsLayout->SetSpacing(6);
-        paths->SetLayout(pathsLayout);
+        ui->GroupBox(L"경로");
         for (const wchar_t* caption : {L"원본경로", L"대상경로"}) {
-            Composite* r = row(paths);
-            label(r, caption);
-            LineEdit* edit = must(NewLineEdit(r));
-            edit->SetText(L"C:\\사진\\2026 여행");
-            must(NewPushButton(r))->SetText(L"변경");
+            ui->Composite({1});
+            label(ui->CurrentParent(), caption);
+            must(NewLineEdit(ui->CurrentParent()))->SetText(L"C:\\사진\\2026 여행");
+            must(NewPushButton(ui->CurrentParent()))->SetText(L"변경");
+            ui->End();
         }
+        ui->End();
 
-        Composite* labels = row(mw);
-        for (const wchar_t* caption : {L"작업명", L"접두어", L"무작위", L"시간", L"번호"}) label(labels, caption);
-        must(NewHSpacer(labels));
+        ui->Composite({1});
+        for (const wchar_t* caption : {L"작업명", L"접두어", L"무작위", L"시간", L"번호"}) label(ui->CurrentParent(), caption);
+        must(NewHSpacer(ui->CurrentParent()));
+        ui->End();
 
-        Composite* options = row(mw);
-        must(NewCheckBox(options))->SetText(L"하위 폴더 포함");
-        must(NewCheckBox(options))->SetText(L"기존 파일 덮어쓰기");
-        must(NewHSpacer(options));
+        ui->Composite({1});
+        must(NewCheckBox(ui->CurrentParent()))->SetText(L"하위 폴더 포함");
+        must(NewCheckBox(ui->CurrentParent()))->SetText(L"기존 파일 덮어쓰기");
+        must(NewHSpacer(ui->CurrentParent()));
+        ui->End();
 
-        Composite* resize = row(mw);
-        for (const wchar_t* caption : {L"원본크기", L"가로고정", L"세로고정"}) must(NewRadioButton(resize))->SetText(caption);
-        must(NewHSpacer(resize));
+        ui->Composite({1});
+        for (const wchar_t* caption : {L"원본크기", L"가로고정", L"세로고정"})
+            must(NewRadioButton(ui->CurrentParent()))->SetText(caption);
+        must(NewHSpacer(ui->CurrentParent()));
+        ui->End();
 
-        Composite* format = row(mw);
-        label(format, L"변환형식");
-        must(NewDropDownBox(format))->SetModel({L"JPG", L"WEBP", L"PNG"});
-        label(format, L"품질");
-        ComboBox* quality = must(NewDropDownBox(format));
+        ui->Composite({1});
+        label(ui->CurrentParent(), L"변환형식");
+        must(NewDropDownBox(ui->CurrentParent()))->SetModel({L"JPG", L"WEBP", L"PNG"});
+        label(ui->CurrentParent(), L"품질");
+        ComboBox* quality = must(NewDropDownBox(ui->CurrentParent()));
         quality->SetModel({L"100", L"95", L"90", L"85", L"80", L"75", L"70"});
         quality->SetCurrentIndex(5);
-        must(NewHSpacer(format));
+        must(NewHSpacer(ui->CurrentParent()));
+        ui->End();
 
-        Composite* actions = row(mw);
-        must(NewHSpacer(actions));
-        PushButton* open = must(NewPushButton(actions));
-        open->SetText(L"대화상자 열기");
-        open->Clicked().Attach([mw] { runDialog(mw, false); });
-        must(NewPushButton(actions))->SetText(L"변환시작");
-        must(NewVSpacer(mw));
+        ui->Composite({1});
+        must(NewHSpacer(ui->CurrentParent()));
+        PushButton* wait = must(NewPushButton(ui->CurrentParent()));
+        wait->SetText(L"2초 대기");
+        MainWindow* mw = ui->Window();
+        wait->Clicked().Attach([mw] { runWaitDialog(mw); });
+        must(NewPushButton(ui->CurrentParent()))->SetText(L"변환시작");
+        ui->End();
+        must(NewVSpacer(ui->CurrentParent()));
+        ui->End();  // the left pane
 
-        mw->Show();
-        if (openDialog) mw->Starting().Attach([mw] { mw->Synchronize([mw] { runDialog(mw, true); }); });
-        mw->Run();
+        ImageView* view = must(NewImageView(ui->CurrentParent()));
+        view->SetMode(ImageViewModeScaleToFit);
+        std::shared_ptr<Image> image = LoadImage(photo);
+        if (image) view->SetImage(image);
+        ui->End();  // the splitter
+
+        if (openDialog) ui->startingFunc = [ui, mw] { ui->Sync([mw] { runWaitDialog(mw); }); };
+        ui->StartForeground();
+        if (image) image->Dispose();
     } catch (const Stop& s) {
         endProcessWithStop(s.Message());
     }
