@@ -31,13 +31,8 @@ MaybeError Button::initKind() {
                                                          return std::nullopt;
                                                      },
                                                      &CheckedChanged()));
-    MustRegisterProperty(L"Text", ::Property([this] { return PropertyValue(Text()); },
-                                             [this](const PropertyValue& v) -> MaybeError {
-                                                 const auto* s = std::get_if<std::wstring>(&v);
-                                                 if (!s) return Error(L"string value required");
-                                                 return SetText(*s);
-                                             },
-                                             &TextChanged()));
+    MustRegisterProperty(L"Text", newStringProperty(
+                                 [this] { return Text(); }, [this](const std::wstring& s) { return SetText(s); }, &TextChanged()));
     MustRegisterProperty(L"Image", ::Property([] { return PropertyValue(); }, nullptr, &ImageChanged()));
     return std::nullopt;
 }

@@ -24,13 +24,8 @@ MaybeError ComboBox::initKind() {
                                                          return SetCurrentIndex(static_cast<int>(*n));
                                                      },
                                                      &CurrentIndexChanged()));
-    MustRegisterProperty(L"Text", ::Property([this] { return PropertyValue(Text()); },
-                                             [this](const PropertyValue& v) -> MaybeError {
-                                                 const auto* s = std::get_if<std::wstring>(&v);
-                                                 if (!s) return Error(L"string value required");
-                                                 return SetText(*s);
-                                             },
-                                             textEvent));
+    MustRegisterProperty(L"Text", newStringProperty(
+                                 [this] { return Text(); }, [this](const std::wstring& s) { return SetText(s); }, textEvent));
     MustRegisterProperty(L"CurrentItem", ::Property([this] { return valueAt(CurrentIndex()); }, nullptr, &CurrentIndexChanged()));
     MustRegisterProperty(L"HasCurrentItem", newReadOnlyBoolProperty([this] { return CurrentIndex() >= 0; }, &CurrentIndexChanged()));
     MustRegisterProperty(L"TextNotEmpty", newReadOnlyBoolProperty([this] { return !Text().empty(); }, textEvent));

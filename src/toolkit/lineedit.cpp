@@ -23,13 +23,8 @@ MaybeError LineEdit::initKind() {
     if (MaybeError err = WidgetBase::initKind()) return err;
     MustRegisterProperty(L"ReadOnly", newBoolProperty([this] { return ReadOnly(); },
                                                       [this](bool v) { return SetReadOnly(v); }, &ReadOnlyChanged()));
-    MustRegisterProperty(L"Text", ::Property([this] { return PropertyValue(Text()); },
-                                             [this](const PropertyValue& v) -> MaybeError {
-                                                 const auto* s = std::get_if<std::wstring>(&v);
-                                                 if (!s) return Error(L"string value required");
-                                                 return SetText(*s);
-                                             },
-                                             &TextChanged()));
+    MustRegisterProperty(L"Text", newStringProperty(
+                                 [this] { return Text(); }, [this](const std::wstring& s) { return SetText(s); }, &TextChanged()));
     return std::nullopt;
 }
 

@@ -18,3 +18,14 @@ Property newBoolProperty(std::function<bool()> get, std::function<MaybeError(boo
 Property newReadOnlyBoolProperty(std::function<bool()> get, Event* changed) {
     return Property([get] { return PropertyValue(get()); }, nullptr, changed);
 }
+
+Property newStringProperty(std::function<std::wstring()> get, std::function<MaybeError(const std::wstring&)> set,
+                           Event* changed) {
+    return Property([get] { return PropertyValue(get()); },
+                    [set](const PropertyValue& v) -> MaybeError {
+                        const auto* s = std::get_if<std::wstring>(&v);
+                        if (!s) return Error(L"string value required");
+                        return set(*s);
+                    },
+                    changed);
+}

@@ -35,3 +35,6 @@ private:
 // A bool property over a getter and a setter; other value types are refused.
 Property newBoolProperty(std::function<bool()> get, std::function<MaybeError(bool)> set, Event* changed);
 Property newReadOnlyBoolProperty(std::function<bool()> get, Event* changed);
+// A text property; other value types are refused.
+Property newStringProperty(std::function<std::wstring()> get, std::function<MaybeError(const std::wstring&)> set,
+                           Event* changed);

@@ -55,6 +55,14 @@ bool waitForLayout(FormBase* form, int timeoutMs) {
         timeoutMs);
 }
 
+Watchdog::Watchdog(int seconds)
+    : thread_([id = GetCurrentThreadId(), seconds](std::stop_token stop) {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (!stop.stop_requested()) PostThreadMessageW(id, WM_QUIT, 99, 0);
+      }) {}
+
 LPARAM keyDownLParam(UINT vk, bool repeat) {
     const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     LPARAM l = 1 | (static_cast<LPARAM>(scan) << 16);

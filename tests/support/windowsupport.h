@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "toolkit/form.h"
 
@@ -17,6 +18,16 @@ bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 void pumpFor(int ms);
 // Dispatches messages until the form's layout passes have all been applied.
 bool waitForLayout(FormBase* form, int timeoutMs = 5000);
+
+// Ends the thread's message loops (WM_QUIT with 99) if a test would
+// otherwise hang.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds);
+
+private:
+    std::jthread thread_;
+};
 
 // A key's lParam: repeat count 1, the scan code, and bit 30 for a key that
 // was already down (an auto-repeat).

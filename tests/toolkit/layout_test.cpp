@@ -43,6 +43,16 @@ std::shared_ptr<WidgetBase> add(Widgets& widgets, Result<std::shared_ptr<T>> mad
 
 BoxLayout* boxOf(TestWindow& tw) { return static_cast<BoxLayout*>(tw.window->Layout().get()); }
 
+// Three buttons 100 wide and a spacer, the middle button hidden.
+void threeButtonsTheMiddleHidden(TestWindow& tw, Widgets& w) {
+    for (int i = 0; i < 3; ++i) {
+        add(w, NewPushButton(tw.client()));
+        ASSERT_FALSE(w.back()->FixWidth(100));
+    }
+    add(w, NewHSpacer(tw.client()));
+    w[1]->SetVisible(false);
+}
+
 struct LayoutCase {
     std::string name;
     Size client;
@@ -138,15 +148,7 @@ const LayoutCase layoutCases[] = {
          EXPECT_EQ(p[w[0].get()].Width, 500);
          EXPECT_EQ(p[w[1].get()].Width, 0);
      }},
-    {"InvisibleWidgetTakesNoSpace", {500, 40}, 96,
-     [](TestWindow& tw, Widgets& w) {
-         for (int i = 0; i < 3; ++i) {
-             add(w, NewPushButton(tw.client()));
-             ASSERT_FALSE(w.back()->FixWidth(100));
-         }
-         add(w, NewHSpacer(tw.client()));
-         w[1]->SetVisible(false);
-     },
+    {"InvisibleWidgetTakesNoSpace", {500, 40}, 96, threeButtonsTheMiddleHidden,
      [](TestWindow&, Widgets& w, Placed& p) {
          EXPECT_EQ(p.count(w[1].get()), 0u);
          EXPECT_EQ(p[w[0].get()].X, 0);
@@ -154,12 +156,7 @@ const LayoutCase layoutCases[] = {
      }},
     {"InvisibleWidgetThatAlwaysConsumesSpaceKeepsItsPlace", {500, 40}, 96,
      [](TestWindow& tw, Widgets& w) {
-         for (int i = 0; i < 3; ++i) {
-             add(w, NewPushButton(tw.client()));
-             ASSERT_FALSE(w.back()->FixWidth(100));
-         }
-         add(w, NewHSpacer(tw.client()));
-         w[1]->SetVisible(false);
+         threeButtonsTheMiddleHidden(tw, w);
          w[1]->SetAlwaysConsumeSpace(true);
      },
      [](TestWindow&, Widgets& w, Placed& p) { EXPECT_EQ(p[w[2].get()].X, 200); }},

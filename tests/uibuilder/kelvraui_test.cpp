@@ -17,21 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-// Ends the thread's message loops if a test would otherwise hang.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds)
-        : thread_([id = GetCurrentThreadId(), seconds](std::stop_token stop) {
-              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-              while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              if (!stop.stop_requested()) PostThreadMessageW(id, WM_QUIT, 99, 0);
-          }) {}
-
-private:
-    std::jthread thread_;
-};
-
 struct Disposer {
     std::shared_ptr<KelvraUI> ui;
     ~Disposer() {
