@@ -89,9 +89,7 @@ MaybeError ContainerBase::SetLayout(std::shared_ptr<LayoutBase> value) {
 
 std::shared_ptr<LayoutItem> ContainerBase::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     if (layout && children.Len() > 0) return layout->CreateLayoutItem(ctx);
-    auto standby = NewHBoxLayout();
-    standby->spacing96dpi = 6;
-    return standby->CreateLayoutItem(ctx);
+    return standbyLayout()->CreateLayoutItem(ctx);
 }
 
 void ContainerBase::Dispose() {

@@ -112,7 +112,7 @@ bool FormBase::startLayout() {
     if (inSizingLoop && !startingLayoutViaSizingLoop) return false;
     const auto t0 = std::chrono::steady_clock::now();
     const ::Size outer = SizePixels();
-    const Rect client = formClientBoundsPixels();
+    const Rect client = ClientBoundsPixels();
     ::Size cs{proposedSize.Width - (outer.Width - client.Width), proposedSize.Height - (outer.Height - client.Height)};
     const ::Size m = layoutMinSizeFor(proposedSize);
     if (cs.Width < m.Width || cs.Height < m.Height) {
@@ -287,11 +287,9 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENTERSIZEMOVE:
         inSizingLoop = true;
-        if (performer) performer->setInSizeLoop(true);
         break;
     case WM_EXITSIZEMOVE:
         inSizingLoop = false;
-        if (performer) performer->setInSizeLoop(false);
         break;
     case WM_SETTEXT:
         titleChangedPublisher.Publish();

@@ -77,8 +77,6 @@ public:
     std::uint64_t lastLayoutRequest = 0;
 
 protected:
-    // Client bounds that the client composite fills.
-    virtual Rect formClientBoundsPixels() const { return ClientBoundsPixels(); }
     // Window size of a client size, with this form's frame.
     ::Size windowSizeForClient(::Size client) const;
     ::Size layoutMinSizeFor(::Size windowSize);
@@ -105,9 +103,6 @@ public:
     Rect ClientBoundsPixels() const override;
 
     std::shared_ptr<::StatusBar> statusBar;
-
-protected:
-    Rect formClientBoundsPixels() const override { return ClientBoundsPixels(); }
 };
 
 Result<std::shared_ptr<MainWindow>> NewMainWindowWithCfg(const MainWindowCfg& cfg);

@@ -29,11 +29,7 @@ public:
 
 class splitterContainerLayoutItem : public ContainerLayoutItem {
 public:
-    LayoutFlags Flags() const override {
-        boxLayoutItem box;
-        box.children = children;
-        return box.Flags();
-    }
+    LayoutFlags Flags() const override { return boxFlagsOf(children); }
     bool IsMinSizer() const override { return true; }
     Size MinSize() override { return MinSizeForSize(geometry.ClientSize); }
     bool IsIdealSizer() const override { return true; }

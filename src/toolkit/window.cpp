@@ -245,27 +245,14 @@ MaybeError WindowBase::SetSizePixels(::Size s) {
     return SetBoundsPixels({b.X, b.Y, s.Width, s.Height});
 }
 
-MaybeError WindowBase::SetXPixels(int x) {
-    Rect b = BoundsPixels();
-    b.X = x;
-    return SetBoundsPixels(b);
-}
+MaybeError WindowBase::SetXPixels(int x) { return setBoundsField(&Rect::X, x); }
+MaybeError WindowBase::SetYPixels(int y) { return setBoundsField(&Rect::Y, y); }
+MaybeError WindowBase::SetWidthPixels(int w) { return setBoundsField(&Rect::Width, w); }
+MaybeError WindowBase::SetHeightPixels(int h) { return setBoundsField(&Rect::Height, h); }
 
-MaybeError WindowBase::SetYPixels(int y) {
+MaybeError WindowBase::setBoundsField(int Rect::*field, int value) {
     Rect b = BoundsPixels();
-    b.Y = y;
-    return SetBoundsPixels(b);
-}
-
-MaybeError WindowBase::SetWidthPixels(int w) {
-    Rect b = BoundsPixels();
-    b.Width = w;
-    return SetBoundsPixels(b);
-}
-
-MaybeError WindowBase::SetHeightPixels(int h) {
-    Rect b = BoundsPixels();
-    b.Height = h;
+    b.*field = value;
     return SetBoundsPixels(b);
 }
 

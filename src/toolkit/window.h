@@ -79,6 +79,8 @@ public:
     MaybeError SetYPixels(int y);
     MaybeError SetWidthPixels(int w);
     MaybeError SetHeightPixels(int h);
+    // Keeps the other three of position and size.
+    MaybeError setBoundsField(int Rect::*field, int value);
     MaybeError SetX(int x) { return SetXPixels(IntFrom96DPI(x)); }
     MaybeError SetY(int y) { return SetYPixels(IntFrom96DPI(y)); }
     MaybeError SetWidth(int w) { return SetWidthPixels(IntFrom96DPI(w)); }

@@ -177,7 +177,7 @@ std::vector<LayoutResultItem> boxLayoutItems(ContainerLayoutItem* container, con
     return results;
 }
 
-LayoutFlags boxLayoutItem::Flags() const {
+LayoutFlags boxFlagsOf(const std::vector<std::shared_ptr<LayoutItem>>& children) {
     if (children.empty()) return ShrinkableHorz | ShrinkableVert | GrowableHorz | GrowableVert;
     LayoutFlags flags = 0;
     for (const auto& child : children) {
@@ -191,6 +191,8 @@ LayoutFlags boxLayoutItem::Flags() const {
     }
     return flags;
 }
+
+LayoutFlags boxLayoutItem::Flags() const { return boxFlagsOf(children); }
 
 Size boxLayoutItem::MinSizeForSize(Size size) {
     std::lock_guard lock(mutex);

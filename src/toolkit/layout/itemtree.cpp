@@ -27,11 +27,7 @@ std::shared_ptr<ContainerLayoutItem> createLayoutItemsForContainerWithContext(Co
         item = std::dynamic_pointer_cast<ContainerLayoutItem>(widget->CreateLayoutItem(ctx));
     } else {
         std::shared_ptr<LayoutBase> use = layout;
-        if (!use || container->Children().Len() == 0) {
-            auto standby = NewHBoxLayout();
-            standby->spacing96dpi = 6;
-            use = standby;
-        }
+        if (!use || container->Children().Len() == 0) use = standbyLayout();
         item = use->CreateLayoutItem(ctx);
     }
     item->ctx = ctx;

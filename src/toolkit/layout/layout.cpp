@@ -91,5 +91,11 @@ std::shared_ptr<ContainerLayoutItem> FlowLayout::CreateLayoutItem(const std::sha
 }
 
 std::shared_ptr<BoxLayout> NewHBoxLayout() { return std::make_shared<BoxLayout>(Horizontal); }
+std::shared_ptr<BoxLayout> standbyLayout() {
+    auto layout = NewHBoxLayout();
+    layout->spacing96dpi = 6;
+    return layout;
+}
+
 std::shared_ptr<BoxLayout> NewVBoxLayout() { return std::make_shared<BoxLayout>(Vertical); }
 std::shared_ptr<FlowLayout> NewFlowLayout() { return std::make_shared<FlowLayout>(); }

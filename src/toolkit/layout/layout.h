@@ -77,5 +77,8 @@ public:
 };
 
 std::shared_ptr<BoxLayout> NewHBoxLayout();
+// What a container without a layout, or without children, is laid out by:
+// horizontal, margins 0, spacing 6.
+std::shared_ptr<BoxLayout> standbyLayout();
 std::shared_ptr<BoxLayout> NewVBoxLayout();
 std::shared_ptr<FlowLayout> NewFlowLayout();

@@ -164,6 +164,10 @@ private:
     int rowItemHeight(const section& s, const std::vector<LayoutResultItem>& results);
 };
 
+// A box's flags: 15 without children, else the union of the flags of the
+// children that take part, splitter handles and locally greedy spacers aside.
+LayoutFlags boxFlagsOf(const std::vector<std::shared_ptr<LayoutItem>>& children);
+
 // The effective minimum: MinSize, else IdealSize, else 0×0, raised to the
 // geometry's minimum and capped by a positive maximum.
 Size effectiveMinSize(LayoutItem* item);

@@ -15,11 +15,6 @@ std::uint64_t LayoutPerformer::performLayout(std::shared_ptr<ContainerLayoutItem
     return request;
 }
 
-void LayoutPerformer::setInSizeLoop(bool inLoop) {
-    std::lock_guard lock(mutex_);
-    inSizeLoop_ = inLoop;
-}
-
 void LayoutPerformer::updateStopwatch(std::shared_ptr<LayoutStopwatch> stopwatch) {
     std::lock_guard lock(mutex_);
     stopwatch_ = std::move(stopwatch);

@@ -2,8 +2,8 @@
 // The layout performer: one background thread per form that computes item
 // trees off the window thread. A newer request cancels the computation in
 // progress; results go to the window thread through the hand-off queue, or,
-// for a request made from the interactive sizing loop, straight to the
-// window thread that waits for them.
+// for a request marked direct (made from the interactive sizing loop),
+// straight to the window thread that waits for them.
 
 #include <chrono>
 #include <condition_variable>
@@ -37,7 +37,6 @@ public:
 
     // Hands a root over; returns the request's number.
     std::uint64_t performLayout(std::shared_ptr<ContainerLayoutItem> root, Size clientSize, bool direct);
-    void setInSizeLoop(bool inLoop);
     void updateStopwatch(std::shared_ptr<LayoutStopwatch> stopwatch);
     // Waits for the results of a direct request.
     std::optional<std::vector<LayoutResult>> waitLayoutResults(std::uint64_t request);
@@ -55,7 +54,6 @@ private:
     Size pendingSize_;
     bool pendingDirect_ = false;
     std::uint64_t generation_ = 0;
-    bool inSizeLoop_ = false;
     bool quit_ = false;
     std::shared_ptr<LayoutStopwatch> stopwatch_;
     std::uint64_t directDone_ = 0;
