@@ -10,7 +10,8 @@
 #include <string>
 
 #include "app/extract.h"
-#include "app/paths.h"
+#include "app/workpaths.h"
+#include "base/paths.h"
 #include "convert/convjob.h"
 #include "srclist/srclistmodel.h"
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/checkbox.h"
-#include "toolkit/form.h"
-#include "toolkit/label.h"
+#include "toolkit/widgets/checkbox.h"
+#include "toolkit/core/form.h"
+#include "toolkit/widgets/label.h"
 #include "toolkit/layout/itemtree.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/lineedit.h"
-#include "toolkit/pushbutton.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/pushbutton.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 #include <string>
 #include <thread>
 
-#include "app/paths.h"
-#include "toolkit/checkbox.h"
-#include "toolkit/combobox.h"
-#include "toolkit/imageview.h"
-#include "toolkit/label.h"
-#include "toolkit/lineedit.h"
-#include "toolkit/progressbar.h"
-#include "toolkit/pushbutton.h"
-#include "toolkit/radiobutton.h"
-#include "toolkit/spacer.h"
+#include "base/paths.h"
+#include "toolkit/widgets/checkbox.h"
+#include "toolkit/widgets/combobox.h"
+#include "toolkit/widgets/imageview.h"
+#include "toolkit/widgets/label.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/pushbutton.h"
+#include "toolkit/widgets/radiobutton.h"
+#include "toolkit/widgets/spacer.h"
 #include "uibuilder/kelvraui.h"
 
 namespace {

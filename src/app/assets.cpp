@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/resources.h"
+#include "base/resources.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "app/startup.h"
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // A programming-error stop outside any window procedure ends the process

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include "app/extract.h"
-#include "app/paths.h"
+#include "app/workpaths.h"
+#include "base/paths.h"
 #include "preview/previewmgr.h"
 #include "webopen/webopen.h"
 #include "win32/process.h"

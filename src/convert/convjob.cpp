@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "convert/completiongroup.h"
 #include "convert/imagetool.h"
 #include "convert/naming.h"

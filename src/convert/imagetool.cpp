@@ -1,6 +1,6 @@
 #include "convert/imagetool.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "win32/process.h"
 
 namespace {

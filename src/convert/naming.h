@@ -1,16 +1,10 @@
 #pragma once
-// Output file names of a batch job, and the random and time-stamp texts they use.
+// Output file names of a batch job.
 
 #include <string>
 #include <vector>
 
 #include "convert/convsettings.h"
-
-// n bytes from the process-wide generator as 2n lower-case hex digits.
-std::wstring randByte(int n);
-
-// The local time as "%04d%02d%02d_%02d%02d%02d".
-std::wstring dateString();
 
 // The paths a job has given out, and the paths it must never write to.
 class OutputNames {

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "app/paths.h"
-#include "convert/naming.h"
+#include "base/paths.h"
+#include "base/random.h"
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate) {
     // The preview is the width conversion at a fixed width and quality.

@@ -1,6 +1,6 @@
 #include "srclist/srclistmodel.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 std::wstring SrcListItem::FullPath() const { return JoinPath({Path, Filename}); }
 

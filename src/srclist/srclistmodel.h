@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/tablemodel.h"
+#include "toolkit/base/tablemodel.h"
 
 struct SrcListItem {
     std::wstring Path;      // the folder, ending with the path separator

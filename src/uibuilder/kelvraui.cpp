@@ -1,6 +1,6 @@
 #include "uibuilder/kelvraui.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "toolkit/layout/layout.h"
 
 namespace {

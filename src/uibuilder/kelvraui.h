@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/form.h"
-#include "toolkit/groupbox.h"
-#include "toolkit/image.h"
-#include "toolkit/splitter.h"
+#include "toolkit/core/form.h"
+#include "toolkit/widgets/groupbox.h"
+#include "toolkit/draw/image.h"
+#include "toolkit/widgets/splitter.h"
 #include "uibuilder/msgbox.h"
 
 // The builder's own names, which windows.h defines as macros.

@@ -1,6 +1,6 @@
 #include "uibuilder/msgbox.h"
 
-#include "toolkit/form.h"
+#include "toolkit/core/form.h"
 
 void MsgBox(HWND owner, const std::wstring& text) { MessageBoxW(owner, text.c_str(), L"알림", MB_OK | MB_SETFOREGROUND); }
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "app/extract.h"
-#include "app/paths.h"
+#include "base/files.h"
+#include "base/paths.h"
 #include "win32/process.h"
 #include "win32/text.h"
 

@@ -7,7 +7,9 @@
 
 #include "app/assets.h"
 #include "app/extract.h"
-#include "app/paths.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "convert/toolpolicy.h"
 #include "support/testsupport.h"
 
 namespace {

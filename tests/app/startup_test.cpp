@@ -6,7 +6,8 @@
 
 #include "app/assets.h"
 #include "app/extract.h"
-#include "app/paths.h"
+#include "base/paths.h"
+#include "convert/toolpolicy.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "convert/convjob.h"
 #include "support/testsupport.h"
 #include "win32/text.h"

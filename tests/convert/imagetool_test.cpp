@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
 #include "win32/text.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "base/random.h"
 #include "convert/naming.h"
 #include "win32/text.h"
 

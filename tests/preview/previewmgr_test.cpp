@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "preview/previewmgr.h"
 #include "support/testsupport.h"
 #include "win32/text.h"

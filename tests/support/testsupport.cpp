@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "app/extract.h"
-#include "app/paths.h"
+#include "base/paths.h"
+#include "base/random.h"
 #include "convert/naming.h"
 #include "win32/handles.h"
 #include "win32/process.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "toolkit/form.h"
+#include "toolkit/core/form.h"
 
 namespace testing_support {
 

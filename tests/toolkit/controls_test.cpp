@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "support/windowsupport.h"
-#include "toolkit/checkbox.h"
-#include "toolkit/combobox.h"
-#include "toolkit/groupbox.h"
-#include "toolkit/label.h"
-#include "toolkit/lineedit.h"
-#include "toolkit/progressbar.h"
-#include "toolkit/pushbutton.h"
-#include "toolkit/radiobutton.h"
+#include "toolkit/widgets/checkbox.h"
+#include "toolkit/widgets/combobox.h"
+#include "toolkit/widgets/groupbox.h"
+#include "toolkit/widgets/label.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/pushbutton.h"
+#include "toolkit/widgets/radiobutton.h"
 
 using namespace testing_support;
 

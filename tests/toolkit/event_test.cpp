@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/event.h"
-#include "toolkit/form.h"
-#include "toolkit/windowgroup.h"
+#include "toolkit/base/event.h"
+#include "toolkit/core/form.h"
+#include "toolkit/base/windowgroup.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
-#include "toolkit/label.h"
+#include "toolkit/widgets/label.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/progressbar.h"
-#include "toolkit/pushbutton.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/pushbutton.h"
 #include "win32/text.h"
 
 using namespace testing_support;

@@ -5,7 +5,7 @@
 
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
-#include "toolkit/imageview.h"
+#include "toolkit/widgets/imageview.h"
 #include "toolkit/layout/layout.h"
 #include "win32/text.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "support/windowsupport.h"
-#include "toolkit/checkbox.h"
-#include "toolkit/label.h"
+#include "toolkit/widgets/checkbox.h"
+#include "toolkit/widgets/label.h"
 #include "toolkit/layout/itemtree.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/progressbar.h"
-#include "toolkit/pushbutton.h"
-#include "toolkit/spacer.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/pushbutton.h"
+#include "toolkit/widgets/spacer.h"
 
 using namespace testing_support;
 

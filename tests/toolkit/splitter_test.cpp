@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "support/windowsupport.h"
-#include "toolkit/checkbox.h"
+#include "toolkit/widgets/checkbox.h"
 #include "toolkit/layout/itemtree.h"
-#include "toolkit/progressbar.h"
-#include "toolkit/splitter.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/splitter.h"
 
 using namespace testing_support;
 

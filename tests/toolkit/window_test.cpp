@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "support/windowsupport.h"
-#include "toolkit/container.h"
-#include "toolkit/lineedit.h"
-#include "toolkit/pushbutton.h"
+#include "toolkit/core/container.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/pushbutton.h"
 #include "win32/text.h"
 
 using namespace testing_support;

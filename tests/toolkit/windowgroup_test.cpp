@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/error.h"
-#include "toolkit/form.h"
-#include "toolkit/windowgroup.h"
+#include "toolkit/base/error.h"
+#include "toolkit/core/form.h"
+#include "toolkit/base/windowgroup.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
-#include "toolkit/label.h"
+#include "toolkit/widgets/label.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/progressbar.h"
+#include "toolkit/widgets/progressbar.h"
 #include "uibuilder/kelvraui.h"
 
 using namespace testing_support;

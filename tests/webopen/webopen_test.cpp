@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/testsupport.h"
 #include "webopen/webopen.h"
 #include "win32/process.h"

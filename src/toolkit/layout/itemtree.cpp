@@ -1,11 +1,11 @@
 #include "toolkit/layout/itemtree.h"
 
-#include "toolkit/combobox.h"
-#include "toolkit/container.h"
-#include "toolkit/form.h"
+#include "toolkit/widgets/combobox.h"
+#include "toolkit/core/container.h"
+#include "toolkit/core/form.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/lineedit.h"
-#include "toolkit/radiobutton.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/radiobutton.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "toolkit/layout/layout.h"
 
-#include "toolkit/container.h"
+#include "toolkit/core/container.h"
 #include "toolkit/layout/itemtree.h"
 
 void LayoutBase::SetContainer(::Container* c) {

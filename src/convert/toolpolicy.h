@@ -1,0 +1,16 @@
+#pragma once
+// The policy that confines the image tool: it may read and write only BMP,
+// JPEG, PNG and WebP and may start no other program.
+
+#include <span>
+#include <string>
+
+extern const char kMagickPolicy[];
+
+std::span<const unsigned char> magickPolicyBytes();
+
+// The policy file's path beside the tool at magickPath.
+std::wstring magickPolicyPath();
+
+// True when the file at path holds exactly the program's own policy.
+bool magickPolicyIsOwn(const std::wstring& path);

@@ -1,0 +1,57 @@
+#pragma once
+// Child widgets: the common base of every control inside a container.
+
+#include "toolkit/layout/layoutitem.h"
+#include "toolkit/core/window.h"
+
+class WidgetBase : public WindowBase {
+public:
+    WidgetBase* AsWidgetBase() override { return this; }
+
+    ::Container* Parent() const { return parent; }
+    // Moves the widget into the container's child list.
+    MaybeError SetParent(::Container* container);
+
+    Alignment2D Alignment() const { return alignment; }
+    MaybeError SetAlignment(Alignment2D a);
+    bool AlwaysConsumeSpace() const { return alwaysConsumeSpace; }
+    void SetAlwaysConsumeSpace(bool b);
+
+    // The widget's item for a layout pass, measured on the window thread.
+    virtual std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) = 0;
+    ::LayoutFlags LayoutFlags();
+    ::Size SizeHint();
+    ::Size MinSizeHint();
+
+    MaybeError SetMinMaxSize(::Size min, ::Size max) override;
+    MaybeError FixWidth(int w) { return SetMinMaxSize({w, Height()}, {w, Height()}); }
+    MaybeError FixHeight(int h) { return SetMinMaxSize({Width(), h}, {Width(), h}); }
+
+    std::wstring ToolTipText() const { return toolTipText; }
+    MaybeError SetToolTipText(const std::wstring& text);
+
+    // Own brush, else the nearest ancestor's.
+    std::shared_ptr<Brush> effectiveBackground();
+
+    void Dispose() override;
+    MaybeError initKind() override;
+
+    Geometry geometry;
+    ::Container* parent = nullptr;
+    std::wstring toolTipText;
+    EventPublisher toolTipTextChangedPublisher;
+    Alignment2D alignment = AlignHVDefault;
+    bool alwaysConsumeSpace = false;
+    bool toolTipRegistered = false;
+};
+
+using Widget = WidgetBase;
+
+// Creates the widget's window as a child of the container and appends it
+// to the container's children; "parent cannot be nil" without a container.
+MaybeError InitWidget(WidgetBase* widget, ::Container* parent, const std::wstring& className, DWORD style, DWORD exStyle);
+
+// The thread's shared tooltip window, made on first use.
+HWND sharedToolTip();
+void addToolToToolTip(HWND tool);
+void removeToolFromToolTip(HWND tool);

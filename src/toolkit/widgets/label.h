@@ -1,0 +1,54 @@
+#pragma once
+// Labels: an outer toolkit window holding an inner system "static".
+
+#include "toolkit/core/container.h"
+
+enum EllipsisMode { EllipsisNone = 0, EllipsisEnd = SS_ENDELLIPSIS, EllipsisPath = SS_PATHELLIPSIS };
+
+class staticBase : public WidgetBase {
+public:
+    Alignment2D TextAlignment() const { return textAlignment; }
+    // 1: near, 2: centre, 3: far, horizontally; the text stays vertically centred.
+    MaybeError setTextAlignment1D(int a);
+    MaybeError SetTextAlignment(Alignment2D a);
+    COLORREF TextColor() const { return textColor; }
+    void SetTextColor(COLORREF c) {
+        textColor = c;
+        Invalidate();
+    }
+    COLORREF textColorOverride() const override { return textColor; }
+
+    LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void SetFont(std::shared_ptr<::Font> font) override;
+    void Dispose() override;
+
+    HWND hwndStatic = nullptr;
+    WNDPROC origStaticWndProcPtr = nullptr;
+    Alignment2D textAlignment = AlignHNearVCenter;
+    COLORREF textColor = 0;
+
+    MaybeError initStatic(Container* parent, DWORD style);
+
+protected:
+    void placeInnerStatic();
+    ::Size textSize(int dpi);
+};
+
+class Label : public staticBase {
+public:
+    std::wstring Text() const { return text(); }
+    // Sets both windows' text when it differs, requests a layout, then TextChanged.
+    MaybeError SetText(const std::wstring& value);
+    Event& TextChanged() { return textChangedPublisher.Event(); }
+    // With an ellipsis the label may shrink below its text's width.
+    ::EllipsisMode EllipsisMode() const { return ellipsisMode; }
+    void SetEllipsisMode(::EllipsisMode mode);
+
+    std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
+
+    EventPublisher textChangedPublisher;
+    ::EllipsisMode ellipsisMode = EllipsisNone;
+};
+
+Result<std::shared_ptr<Label>> NewLabelWithStyle(Container* parent, DWORD style);
+inline Result<std::shared_ptr<Label>> NewLabel(Container* parent) { return NewLabelWithStyle(parent, 0); }
