@@ -12,7 +12,7 @@
 #include "toolkit/widgets/checkbox.h"
 #include "toolkit/core/form.h"
 #include "toolkit/widgets/label.h"
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
 #include "toolkit/widgets/lineedit.h"
 #include "toolkit/widgets/pushbutton.h"

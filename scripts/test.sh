@@ -3,6 +3,7 @@
 # on a virtual X display. Exits non-zero when a test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/check-floors.sh"
 bash "$root/scripts/build.sh"
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all
 # The exit-time web page must not open from tests.

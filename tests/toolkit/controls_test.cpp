@@ -144,6 +144,25 @@ TEST_F(Controls, DropDownListWithOneItemShowsIt) {
     EXPECT_EQ((*box)->Text(), L"하나");
 }
 
+TEST_F(Controls, DropDownListKeepsItsHeightOnlyAgainstAResultOnePixelTaller) {
+    auto box = NewDropDownBox(tw->client());
+    ASSERT_TRUE(box);
+    const Rect current{4, 8, 120, 21};
+    const struct {
+        Rect target;
+        bool kept;
+    } cases[] = {
+        {{4, 8, 120, 22}, true},   {{4, 8, 120, 23}, false}, {{4, 8, 120, 20}, false},
+        {{5, 8, 120, 22}, false},  {{4, 9, 120, 22}, false}, {{4, 8, 121, 22}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((*box)->keepsBoundsAgainst(current, c.target), c.kept)
+            << c.target.X << "," << c.target.Y << " " << c.target.Width << "x" << c.target.Height;
+    auto label = NewLabel(tw->client());
+    ASSERT_TRUE(label);
+    EXPECT_FALSE((*label)->keepsBoundsAgainst(current, cases[0].target)) << "other kinds take every result";
+}
+
 TEST_F(Controls, UserSelectionInADropDownListPublishesCurrentIndexChanged) {
     auto box = NewDropDownBox(tw->client());
     ASSERT_TRUE(box);

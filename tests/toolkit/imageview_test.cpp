@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
 #include "toolkit/widgets/imageview.h"
@@ -132,6 +134,37 @@ TEST(Images, IcoInCapitalsLoadsAsABitmap) {
     auto icon = NewImageFromFileForDPI(fixture(L"tirvo.ico"), 96);
     ASSERT_TRUE(icon);
     EXPECT_NE(dynamic_cast<Icon*>(icon->get()), nullptr);
+}
+
+// Images own their GDI handles: they move, they are never copied.
+static_assert(!std::is_copy_constructible_v<Bitmap> && !std::is_copy_assignable_v<Bitmap>);
+static_assert(!std::is_copy_constructible_v<Icon> && !std::is_copy_assignable_v<Icon>);
+static_assert(std::is_nothrow_move_constructible_v<Bitmap> && std::is_nothrow_move_assignable_v<Bitmap>);
+static_assert(std::is_nothrow_move_constructible_v<Icon> && std::is_nothrow_move_assignable_v<Icon>);
+
+TEST(Images, MovingABitmapOrIconHandsOverItsHandles) {
+    auto image = NewBitmapFromFileForDPI(fixture(L"red100x100.png"), 96);
+    ASSERT_TRUE(image);
+    const HBITMAP handle = (*image)->hBmp;
+    Bitmap moved = std::move(**image);
+    EXPECT_EQ((*image)->hBmp, nullptr);
+    EXPECT_EQ((*image)->Size(), (Size{}));
+    EXPECT_EQ(moved.hBmp, handle);
+    EXPECT_EQ(moved.Size(), (Size{100, 100}));
+    BITMAP info{};
+    EXPECT_NE(GetObjectW(handle, sizeof(info), &info), 0) << "the moved-from bitmap must not delete the handle";
+
+    auto icon = Icon::NewIconFromFileWithSize(fixture(L"tirvo.ico"), {});
+    ASSERT_TRUE(icon);
+    const HICON icon96 = (*icon)->dpi2hIcon.at(96);
+    Icon target;
+    target = std::move(**icon);
+    EXPECT_TRUE((*icon)->dpi2hIcon.empty());
+    EXPECT_EQ(target.dpi2hIcon.at(96), icon96);
+    ICONINFO ii{};
+    ASSERT_TRUE(GetIconInfo(icon96, &ii)) << "the moved-from icon must not destroy the handle";
+    DeleteObject(ii.hbmColor);
+    DeleteObject(ii.hbmMask);
 }
 
 TEST(Images, BitmapSizeFollowsItsDPI) {

@@ -11,7 +11,9 @@
 #include "support/windowsupport.h"
 #include "toolkit/widgets/checkbox.h"
 #include "toolkit/widgets/label.h"
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/radiobutton.h"
+#include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
 #include "toolkit/widgets/progressbar.h"
 #include "toolkit/widgets/pushbutton.h"
@@ -253,6 +255,35 @@ TEST(LayoutPass, ManyRequestsInOneHandlerGiveOnePass) {
     ASSERT_FALSE(labels[0]->SetText(L"하나"));
     ASSERT_FALSE(labels[1]->SetText(L"둘"));
     EXPECT_EQ(tw->stopwatch->passesStarted, outside + 2);
+}
+
+TEST(LayoutPass, FocusGoesToTheFirstCandidateAndAnUncheckedRadioButtonIsNone) {
+    auto tw = newTestWindow(Vertical, 300, 200);
+    auto unchecked = NewRadioButton(tw->client());
+    auto checked = NewRadioButton(tw->client());
+    ASSERT_TRUE(unchecked && checked);
+    (*checked)->SetChecked(true);
+    SetFocus(nullptr);
+    tw->window->Show();
+    ASSERT_TRUE(waitForLayout(tw->window.get()));
+    EXPECT_EQ(GetFocus(), (*checked)->Handle());
+}
+
+TEST(LayoutPass, LineEditFocusedByAPassSelectsItsWholeText) {
+    auto tw = newTestWindow(Vertical, 300, 200);
+    auto edit = NewLineEdit(tw->client());
+    ASSERT_TRUE(edit);
+    ASSERT_FALSE((*edit)->SetText(L"원본경로"));
+    SendMessageW((*edit)->Handle(), EM_SETSEL, 1, 2);
+    SetFocus(nullptr);
+    tw->window->Show();
+    ASSERT_TRUE(waitForLayout(tw->window.get()));
+    EXPECT_EQ(GetFocus(), (*edit)->Handle());
+    DWORD start = 0, end = 0;
+    EXPECT_TRUE(pumpUntil([&] {
+        SendMessageW((*edit)->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return start == 0 && end == 4;
+    })) << start << ".." << end;
 }
 
 TEST(LayoutPass, RequestInsideAHiddenParentDoesNothingUntilShown) {

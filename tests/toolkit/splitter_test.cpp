@@ -5,7 +5,7 @@
 
 #include "support/windowsupport.h"
 #include "toolkit/widgets/checkbox.h"
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 #include "toolkit/widgets/progressbar.h"
 #include "toolkit/widgets/splitter.h"
 

@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include "toolkit/core/form.h"
 #include "toolkit/base/windowgroup.h"
 
 namespace event_detail {
@@ -10,13 +9,10 @@ void badHandle(int handle) { stop(L"Kelvra: invalid event handle " + std::to_wst
 }  // namespace event_detail
 
 void EventPublisher::Publish() {
-    FormBase* form = Application::ActiveForm();
-    if (form) ++form->inProgressEventCount;
+    FormHooks* form = activeFormOfThread();
+    if (form) form->publishingStarted();
     publishToHandlers();
-    if (form && --form->inProgressEventCount == 0 && form->layoutScheduled) {
-        form->layoutScheduled = false;
-        form->startLayout();
-    }
+    if (form) form->publishingEnded();
 }
 
 void DropFilesEventPublisher::Publish(HDROP drop) {

@@ -48,13 +48,13 @@ void WindowGroup::Synchronize(std::function<void()> f) {
 void WindowGroup::synchronizeLayout(formLayoutResult result) {
     if (removed_) return;
     std::lock_guard lock(syncMutex_);
-    FormBase* form = result.form;
+    FormHooks* form = result.form;
     layoutResultsByForm_[form] = std::move(result);
 }
 
 void WindowGroup::RunSynchronized() {
     std::vector<std::function<void()>> funcs;
-    std::map<FormBase*, formLayoutResult> layouts;
+    std::map<FormHooks*, formLayoutResult> layouts;
     {
         std::lock_guard lock(syncMutex_);
         funcs.swap(syncFuncs_);
@@ -102,7 +102,7 @@ void synchronizeThrough(WindowGroup& group, HWND window, std::function<void()> f
     PostMessageW(window, syncMessage(), 0, 0);
 }
 
-FormBase* Application::ActiveForm() {
+FormHooks* activeFormOfThread() {
     auto group = windowGroupManager.Group(GetCurrentThreadId());
     return group ? group->ActiveForm() : nullptr;
 }

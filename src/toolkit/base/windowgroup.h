@@ -15,11 +15,22 @@
 #include <shared_mutex>
 #include <vector>
 
-class FormBase;
+// A form as the floor of events and window groups sees it; the window core's
+// forms implement it. A no-argument publication brackets its handlers with
+// the two calls, so that the layout requests made meanwhile become one pass
+// when the outermost publication ends.
+class FormHooks {
+public:
+    virtual void publishingStarted() = 0;
+    virtual void publishingEnded() = 0;
+
+protected:
+    ~FormHooks() = default;
+};
 
 // A finished layout of one form, waiting to be applied on the window thread.
 struct formLayoutResult {
-    FormBase* form = nullptr;
+    FormHooks* form = nullptr;
     std::function<void()> apply;
 };
 
@@ -41,8 +52,8 @@ public:
     // Applies pending layouts, then runs the queued callables in order.
     void RunSynchronized();
 
-    FormBase* ActiveForm() const { return activeForm_; }
-    void SetActiveForm(FormBase* form) { activeForm_ = form; }
+    FormHooks* ActiveForm() const { return activeForm_; }
+    void SetActiveForm(FormHooks* form) { activeForm_ = form; }
     DWORD ThreadID() const { return threadID_; }
     int Refs() const { return refs_; }
     bool Removed() const { return removed_.load(); }
@@ -57,11 +68,11 @@ private:
     DWORD threadID_;
     std::function<void(DWORD)> completion_;
     std::atomic<bool> removed_{false};
-    FormBase* activeForm_ = nullptr;
+    FormHooks* activeForm_ = nullptr;
     bool oleInit_ = false;
     std::mutex syncMutex_;
     std::vector<std::function<void()>> syncFuncs_;
-    std::map<FormBase*, formLayoutResult> layoutResultsByForm_;
+    std::map<FormHooks*, formLayoutResult> layoutResultsByForm_;
 };
 
 class windowGroupManagerType {
@@ -85,10 +96,8 @@ UINT syncMessage();
 // Queues f through the window's group and wakes the window's thread.
 void synchronizeThrough(WindowGroup& group, HWND window, std::function<void()> f);
 
-namespace Application {
 // The active form of the calling thread's group, or none.
-FormBase* ActiveForm();
-}  // namespace Application
+FormHooks* activeFormOfThread();
 
 // The loop every form runs until its handle becomes 0 (result 0), WM_QUIT
 // arrives (its wParam) or GetMessage fails (-1). After every dispatched

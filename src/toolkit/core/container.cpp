@@ -3,8 +3,14 @@
 #include <commctrl.h>
 
 #include "toolkit/core/form.h"
-#include "toolkit/layout/layout.h"
-#include "toolkit/widgets/pushbutton.h"
+
+void Container::hostRequestLayout() {
+    if (AsWindow()->Handle()) AsWindow()->RequestLayout();
+}
+
+HWND Container::childHandle(const WidgetBase* widget) {
+    return Children().Contains(widget) ? widget->Handle() : nullptr;
+}
 
 int WidgetList::Index(const WidgetBase* widget) const {
     for (size_t i = 0; i < items.size(); ++i)
@@ -114,13 +120,9 @@ bool routeContainerMessage(ContainerBase* container, HWND hwnd, UINT msg, WPARAM
         }
         if (HIWORD(wParam) != 0) return true;
         const WORD id = LOWORD(wParam);
-        if (id == IDOK || id == IDCANCEL) {
-            if (FormBase* form = container->Form()) {
-                if (Dialog* dlg = dynamic_cast<Dialog*>(form)) {
-                    PushButton* button = id == IDOK ? dlg->DefaultButton() : dlg->CancelButton();
-                    if (button && button->Visible() && button->Enabled()) button->publishClicked();
-                }
-            }
+        if (FormBase* form = container->Form()) {
+            WidgetBase* button = form->buttonForDialogKey(id);
+            if (button && button->Visible() && button->Enabled()) button->pressByDialogKey();
         }
         return true;
     }

@@ -2,9 +2,9 @@
 // Containers and their child lists.
 
 #include "toolkit/core/widget.h"
+#include "toolkit/layout/layout.h"
 
 class ContainerBase;
-class LayoutBase;
 
 // An ordered list of widgets whose container hears of every change.
 class WidgetList {
@@ -27,14 +27,16 @@ public:
     WidgetBase* widgetInRemoval = nullptr;
 };
 
-class Container {
+class Container : public LayoutHost {
 public:
     virtual ~Container() = default;
     virtual ContainerBase* AsContainerBase() = 0;
     virtual WindowBase* AsWindow() = 0;
     virtual WidgetList& Children() = 0;
-    virtual std::shared_ptr<LayoutBase> Layout() = 0;
-    virtual MaybeError SetLayout(std::shared_ptr<LayoutBase> layout) = 0;
+
+    int hostDPI() override { return AsWindow()->DPI(); }
+    void hostRequestLayout() override;
+    HWND childHandle(const WidgetBase* widget) override;
 };
 
 class ContainerBase : public WidgetBase, public Container {

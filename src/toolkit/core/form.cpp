@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/widgets/pushbutton.h"
 
 namespace {
 
@@ -74,6 +73,15 @@ MaybeError FormBase::initKind() {
         });
     if (stopwatch) performer->updateStopwatch(stopwatch);
     return std::nullopt;
+}
+
+FormBase* Application::ActiveForm() { return static_cast<FormBase*>(activeFormOfThread()); }
+
+void FormBase::publishingEnded() {
+    if (--inProgressEventCount == 0 && layoutScheduled) {
+        layoutScheduled = false;
+        startLayout();
+    }
 }
 
 void FormBase::SetStopwatch(std::shared_ptr<LayoutStopwatch> sw) {
@@ -421,7 +429,7 @@ void Dialog::Close(int r) {
     SendMessageW(hWnd, WM_CLOSE, 0, 0);
 }
 
-MaybeError Dialog::SetDefaultButton(PushButton* button) {
+MaybeError Dialog::SetDefaultButton(Widget* button) {
     if (button && !IsChild(hWnd, button->Handle())) return Error(L"not a descendant of the dialog");
     if (defaultButton && defaultButton->Handle()) {
         LONG_PTR style = GetWindowLongPtrW(defaultButton->Handle(), GWL_STYLE);
@@ -435,7 +443,7 @@ MaybeError Dialog::SetDefaultButton(PushButton* button) {
     return std::nullopt;
 }
 
-MaybeError Dialog::SetCancelButton(PushButton* button) {
+MaybeError Dialog::SetCancelButton(Widget* button) {
     if (button && !IsChild(hWnd, button->Handle())) return Error(L"not a descendant of the dialog");
     cancelButton = button;
     return std::nullopt;

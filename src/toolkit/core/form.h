@@ -9,9 +9,7 @@
 #include "toolkit/draw/icon.h"
 #include "toolkit/layout/performer.h"
 
-class PushButton;
-
-class FormBase : public WindowBase, public Container {
+class FormBase : public WindowBase, public Container, public FormHooks {
 public:
     FormBase* AsFormBase() override { return this; }
     ::Container* AsContainer() override { return this; }
@@ -40,6 +38,9 @@ public:
     // Never smaller than what the layout needs.
     MaybeError SetBoundsPixels(Rect bounds) override;
     void SetEnabled(bool enabled) override;
+    // The button that Enter (IDOK) or Escape (IDCANCEL) presses; a dialog's
+    // default or cancel button.
+    virtual WidgetBase* buttonForDialogKey(WORD /*id*/) const { return nullptr; }
 
     Event& Starting() { return startingPublisher.Event(); }
     CloseEvent& Closing() { return closingPublisher.Event(); }
@@ -51,6 +52,10 @@ public:
     void stopLayoutPerformer();
     // Starts a layout pass; false when none could start.
     virtual bool startLayout();
+    // Counts publications in progress; the outermost one's end starts a
+    // pass that was scheduled meanwhile.
+    void publishingStarted() override { ++inProgressEventCount; }
+    void publishingEnded() override;
     void SetStopwatch(std::shared_ptr<LayoutStopwatch> sw);
     std::shared_ptr<LayoutStopwatch> Stopwatch() const { return stopwatch; }
 
@@ -83,6 +88,11 @@ protected:
 };
 
 using Form = FormBase;
+
+namespace Application {
+// The active form of the calling thread's group, or none.
+FormBase* ActiveForm();
+}  // namespace Application
 
 // The main window's hidden status bar.
 class StatusBar : public WidgetBase {
@@ -117,15 +127,20 @@ public:
     void Accept() { Close(1); }
     void Cancel() { Close(2); }
     int Result() const { return result; }
-    PushButton* DefaultButton() const { return defaultButton; }
+    // The buttons are push buttons in practice; the form floor knows them as
+    // widgets that a dialog key presses.
+    Widget* DefaultButton() const { return defaultButton; }
     // "not a descendant of the dialog" for a button from elsewhere.
-    MaybeError SetDefaultButton(PushButton* button);
-    PushButton* CancelButton() const { return cancelButton; }
-    MaybeError SetCancelButton(PushButton* button);
+    MaybeError SetDefaultButton(Widget* button);
+    Widget* CancelButton() const { return cancelButton; }
+    MaybeError SetCancelButton(Widget* button);
+    WidgetBase* buttonForDialogKey(WORD id) const override {
+        return id == IDOK ? defaultButton : id == IDCANCEL ? cancelButton : nullptr;
+    }
 
     int result = 0;
-    PushButton* defaultButton = nullptr;
-    PushButton* cancelButton = nullptr;
+    Widget* defaultButton = nullptr;
+    Widget* cancelButton = nullptr;
     bool centerInOwnerWhenRun = false;
 };
 

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "toolkit/core/container.h"
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 
 namespace {
 
@@ -129,6 +129,11 @@ MaybeError WidgetBase::SetMinMaxSize(::Size min, ::Size max) {
 ::Size WidgetBase::MinSizeHint() {
     auto item = createLayoutItemForWidget(this);
     return item && item->IsMinSizer() ? item->MinSize() : ::Size{};
+}
+
+void WidgetBase::focusByLayout() {
+    // A refused focus stays where it was; the next pass tries again.
+    std::ignore = SetFocus();
 }
 
 std::shared_ptr<Brush> WidgetBase::effectiveBackground() {

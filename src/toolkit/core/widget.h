@@ -20,6 +20,16 @@ public:
     // The widget's item for a layout pass, measured on the window thread.
     virtual std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) = 0;
     ::LayoutFlags LayoutFlags();
+    // What a layout pass asks of kinds with needs of their own: whether the
+    // widget may take the focus after a pass (a radio button only when
+    // checked), taking it (a text field then selects its text), and whether a
+    // result is left unapplied (a drop-down list fixes its own height).
+    virtual bool focusableAfterLayout() const { return true; }
+    virtual void focusByLayout();
+    virtual bool keepsBoundsAgainst(const Rect& /*current*/, const Rect& /*target*/) const { return false; }
+    // Enter or Escape in a dialog whose default or cancel button this is (a
+    // button publishes Clicked).
+    virtual void pressByDialogKey() {}
     ::Size SizeHint();
     ::Size MinSizeHint();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,21 @@ Result<HICON> Icon::handleForDPIWithError(int dpi) {
     }
     dpi2hIcon[dpi] = h;
     return h;
+}
+
+Icon::Icon(Icon&& o) noexcept
+    : filePath(std::move(o.filePath)), dpi2hIcon(std::exchange(o.dpi2hIcon, {})), size96dpi(o.size96dpi),
+      isStock(o.isStock) {}
+
+Icon& Icon::operator=(Icon&& o) noexcept {
+    if (this != &o) {
+        Dispose();
+        filePath = std::move(o.filePath);
+        dpi2hIcon = std::exchange(o.dpi2hIcon, {});
+        size96dpi = o.size96dpi;
+        isStock = o.isStock;
+    }
+    return *this;
 }
 
 void Icon::Dispose() {

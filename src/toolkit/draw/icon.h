@@ -9,10 +9,17 @@
 
 #include "toolkit/base/error.h"
 #include "toolkit/draw/image.h"
-#include "toolkit/layout/geometry.h"
+#include "toolkit/draw/geometry.h"
 
+// Owns its icon handles: moved, never copied.
 class Icon : public Image {
 public:
+    Icon() = default;
+    Icon(Icon&& o) noexcept;
+    Icon& operator=(Icon&& o) noexcept;
+    Icon(const Icon&) = delete;
+    Icon& operator=(const Icon&) = delete;
+
     // A size with a zero dimension becomes the small-icon size at 96 dpi.
     // The handle for 96 dpi is loaded at once; its failure is the error.
     static Result<std::shared_ptr<Icon>> NewIconFromFileWithSize(const std::wstring& path, ::Size size);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "toolkit/draw/dc.h"
 #include "toolkit/draw/icon.h"
 
 namespace {
@@ -72,13 +73,11 @@ Result<std::shared_ptr<Bitmap>> NewBitmapFromFileForDPI(const std::wstring& path
     if (status != 0)
         return std::unexpected(Error(L"GdipCreateHBITMAPFromBitmap failed with status '" + gdiplusStatusName(status) +
                                      L"' for file '" + path + L"'"));
+    UniqueGdiObject<HBITMAP> owned(hbmp);
     DIBSECTION ds{};
-    if (GetObjectW(hbmp, sizeof(ds), &ds) == 0) {
-        DeleteObject(hbmp);
-        return std::unexpected(Error(L"GetObject failed"));
-    }
+    if (GetObjectW(hbmp, sizeof(ds), &ds) == 0) return std::unexpected(Error(L"GetObject failed"));
     auto bmp = std::make_shared<Bitmap>();
-    bmp->hBmp = hbmp;
+    bmp->hBmp = owned.release();
     bmp->size = {static_cast<int>(ds.dsBmih.biWidth), static_cast<int>(std::abs(ds.dsBmih.biHeight))};
     bmp->dpi = dpi;
     return bmp;
@@ -93,6 +92,21 @@ Result<std::shared_ptr<Image>> NewImageFromFileForDPI(const std::wstring& path, 
     auto bmp = NewBitmapFromFileForDPI(path, dpi);
     if (!bmp) return std::unexpected(bmp.error());
     return std::static_pointer_cast<Image>(*bmp);
+}
+
+Bitmap::Bitmap(Bitmap&& o) noexcept
+    : hBmp(std::exchange(o.hBmp, nullptr)), size(std::exchange(o.size, {})), dpi(std::exchange(o.dpi, 96)),
+      transparencyStatus(std::exchange(o.transparencyStatus, 0)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
+    if (this != &o) {
+        Dispose();
+        hBmp = std::exchange(o.hBmp, nullptr);
+        size = std::exchange(o.size, {});
+        dpi = std::exchange(o.dpi, 96);
+        transparencyStatus = std::exchange(o.transparencyStatus, 0);
+    }
+    return *this;
 }
 
 void Bitmap::Dispose() {
@@ -111,22 +125,17 @@ void Bitmap::Dispose() {
 
 MaybeError Bitmap::checkTransparency() {
     if (transparencyStatus != 0) return std::nullopt;
-    HDC screen = GetDC(nullptr);
-    if (!screen) return Error(L"GetDC");
+    WindowDC screen(nullptr);
+    if (!screen.get()) return Error(L"GetDC");
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    if (!GetDIBits(screen, hBmp, 0, 0, nullptr, &bi, DIB_RGB_COLORS)) {
-        ReleaseDC(nullptr, screen);
-        return Error(L"GetDIBits #1");
-    }
+    if (!GetDIBits(screen.get(), hBmp, 0, 0, nullptr, &bi, DIB_RGB_COLORS)) return Error(L"GetDIBits #1");
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     const int height = std::abs(bi.bmiHeader.biHeight);
     std::vector<std::uint32_t> pixels(static_cast<size_t>(bi.bmiHeader.biWidth) * height);
     bi.bmiHeader.biSizeImage = static_cast<DWORD>(pixels.size() * 4);
-    const int lines = GetDIBits(screen, hBmp, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (!lines) return Error(L"GetDIBits #2");
+    if (!GetDIBits(screen.get(), hBmp, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS)) return Error(L"GetDIBits #2");
     transparencyStatus = 1;
     for (std::uint32_t p : pixels)
         if ((p >> 24) == 0) {
@@ -139,22 +148,18 @@ MaybeError Bitmap::checkTransparency() {
 MaybeError Bitmap::drawStretched(HDC dc, Rect dst) {
     if (!hBmp) return Error(L"bitmap disposed");
     if (MaybeError err = checkTransparency()) return err;
-    HDC mem = CreateCompatibleDC(nullptr);
-    if (!mem) return Error(L"CreateCompatibleDC failed");
-    HGDIOBJ old = SelectObject(mem, hBmp);
-    MaybeError result;
-    if (!old) {
-        result = Error(L"SelectObject failed");
-    } else if ((dst.Width != size.Width || dst.Height != size.Height) && transparencyStatus == 1) {
-        if (!SetStretchBltMode(dc, HALFTONE)) result = Error(L"SetStretchBltMode");
-        else if (!StretchBlt(dc, dst.X, dst.Y, dst.Width, dst.Height, mem, 0, 0, size.Width, size.Height, SRCCOPY))
-            result = Error(L"StretchBlt failed");
-    } else {
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!AlphaBlend(dc, dst.X, dst.Y, dst.Width, dst.Height, mem, 0, 0, size.Width, size.Height, blend))
-            result = Error(L"AlphaBlend failed");
+    MemoryDC mem(nullptr);
+    if (!mem.get()) return Error(L"CreateCompatibleDC failed");
+    ScopedSelect selected(mem.get(), hBmp);
+    if (!selected) return Error(L"SelectObject failed");
+    if ((dst.Width != size.Width || dst.Height != size.Height) && transparencyStatus == 1) {
+        if (!SetStretchBltMode(dc, HALFTONE)) return Error(L"SetStretchBltMode");
+        if (!StretchBlt(dc, dst.X, dst.Y, dst.Width, dst.Height, mem.get(), 0, 0, size.Width, size.Height, SRCCOPY))
+            return Error(L"StretchBlt failed");
+        return std::nullopt;
     }
-    if (old) SelectObject(mem, old);
-    DeleteDC(mem);
-    return result;
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (!AlphaBlend(dc, dst.X, dst.Y, dst.Width, dst.Height, mem.get(), 0, 0, size.Width, size.Height, blend))
+        return Error(L"AlphaBlend failed");
+    return std::nullopt;
 }

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "toolkit/base/error.h"
-#include "toolkit/layout/geometry.h"
+#include "toolkit/draw/geometry.h"
 
 class Image {
 public:
+    Image() = default;
     virtual ~Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
     virtual void Dispose() = 0;
     // Width and height in 96-dpi units.
     virtual ::Size Size() const = 0;
@@ -20,9 +23,16 @@ public:
     virtual MaybeError drawStretched(HDC dc, Rect destination) = 0;
 };
 
+// Owns its GDI bitmap: moved, never copied.
 class Bitmap : public Image {
 public:
+    Bitmap() = default;
     ~Bitmap() override { Dispose(); }
+    Bitmap(Bitmap&& o) noexcept;
+    Bitmap& operator=(Bitmap&& o) noexcept;
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
     // Deletes the GDI bitmap and clears the record; a second call does nothing.
     void Dispose() override;
     ::Size Size() const override;

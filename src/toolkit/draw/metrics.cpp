@@ -1,5 +1,7 @@
 #include "toolkit/draw/metrics.h"
 
+#include "toolkit/draw/dc.h"
+
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -9,25 +11,22 @@ namespace {
 std::mutex unitsMutex;
 std::map<std::tuple<std::wstring, int, FontStyle, int>, Size> unitsCache;
 
-// A memory DC of the thread, kept for measuring, with the font selected for
-// the object's lifetime.
+// The thread's measuring DC, released when the thread ends.
+HDC measuringDC() {
+    thread_local MemoryDC measuring(nullptr);
+    return measuring.get();
+}
+
+// The measuring DC with the font selected for the object's lifetime.
 class FontDC {
 public:
-    FontDC(const std::shared_ptr<Font>& font, int dpi) {
-        thread_local HDC measuring = CreateCompatibleDC(nullptr);
-        dc_ = measuring;
-        if (dc_ && font) old_ = SelectObject(dc_, font->handleForDPI(dpi));
-    }
-    ~FontDC() {
-        if (dc_ && old_) SelectObject(dc_, old_);
-    }
-    FontDC(const FontDC&) = delete;
-    FontDC& operator=(const FontDC&) = delete;
+    FontDC(const std::shared_ptr<Font>& font, int dpi)
+        : dc_(measuringDC()), select_(dc_, font ? font->handleForDPI(dpi) : nullptr) {}
     HDC get() const { return dc_; }
 
 private:
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    HDC dc_;
+    ScopedSelect select_;
 };
 
 }  // namespace

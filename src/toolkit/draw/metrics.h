@@ -7,7 +7,7 @@
 #include <string>
 
 #include "toolkit/draw/font.h"
-#include "toolkit/layout/geometry.h"
+#include "toolkit/draw/geometry.h"
 
 // Average character width and height of the font at the DPI, cached
 // process-wide.

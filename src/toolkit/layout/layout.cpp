@@ -1,12 +1,10 @@
 #include "toolkit/layout/layout.h"
 
-#include "toolkit/core/container.h"
-#include "toolkit/layout/itemtree.h"
 
-void LayoutBase::SetContainer(::Container* c) {
+void LayoutBase::SetContainer(LayoutHost* c) {
     if (c == container) return;
     if (container) {
-        ::Container* old = container;
+        LayoutHost* old = container;
         container = nullptr;
         if (old->Layout().get() == this) old->SetLayout(nullptr);
     }
@@ -17,13 +15,13 @@ void LayoutBase::SetContainer(::Container* c) {
 }
 
 void LayoutBase::updateMargins() {
-    const int dpi = container ? container->AsWindow()->DPI() : 96;
+    const int dpi = container ? container->hostDPI() : 96;
     margins = MarginsFrom96DPI(margins96dpi, dpi);
     spacing = IntFrom96DPI(spacing96dpi, dpi);
 }
 
 void LayoutBase::requestContainerLayout() {
-    if (container && container->AsWindow()->Handle()) container->AsWindow()->RequestLayout();
+    if (container) container->hostRequestLayout();
 }
 
 MaybeError LayoutBase::SetMargins(::Margins m) {
@@ -52,17 +50,20 @@ MaybeError LayoutBase::SetAlignment(Alignment2D a) {
     return std::nullopt;
 }
 
-int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, WidgetBase* widget) const {
-    auto it = factors.find(widget->Handle());
+int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, const WidgetBase* widget) const {
+    HWND child = container ? container->childHandle(widget) : nullptr;
+    if (!child) return 1;
+    auto it = factors.find(child);
     return it == factors.end() ? 1 : it->second;
 }
 
-MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, WidgetBase* widget, int factor) {
+MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, const WidgetBase* widget, int factor) {
     if (factor == stretchFactorIn(factors, widget)) return std::nullopt;
     if (!container) return Error(L"container required");
-    if (!container->Children().Contains(widget)) return Error(L"unknown widget");
+    HWND child = container->childHandle(widget);
+    if (!child) return Error(L"unknown widget");
     if (factor < 1) return Error(L"factor must be >= 1");
-    factors[widget->Handle()] = factor;
+    factors[child] = factor;
     requestContainerLayout();
     return std::nullopt;
 }

@@ -7,16 +7,34 @@
 #include "toolkit/base/error.h"
 #include "toolkit/layout/layoutitem.h"
 
-class Container;
+class LayoutBase;
 class WidgetBase;
+
+// What a layout needs of the container it serves. The window core's
+// containers implement it; the layout sees a widget only as a key that its
+// host turns into a window handle.
+class LayoutHost {
+public:
+    virtual std::shared_ptr<LayoutBase> Layout() = 0;
+    virtual MaybeError SetLayout(std::shared_ptr<LayoutBase> layout) = 0;
+    // The DPI of the container's window.
+    virtual int hostDPI() = 0;
+    // Asks for a pass when the container has a window.
+    virtual void hostRequestLayout() = 0;
+    // The handle of one of the container's children; none for another widget.
+    virtual HWND childHandle(const WidgetBase* widget) = 0;
+
+protected:
+    ~LayoutHost() = default;
+};
 
 class LayoutBase : public std::enable_shared_from_this<LayoutBase> {
 public:
     virtual ~LayoutBase() = default;
 
-    ::Container* Container() const { return container; }
+    LayoutHost* Container() const { return container; }
     // Detaches from the former container and attaches to c.
-    void SetContainer(::Container* c);
+    void SetContainer(LayoutHost* c);
     ::Margins Margins() const { return margins96dpi; }
     MaybeError SetMargins(::Margins m);
     int Spacing() const { return spacing96dpi; }
@@ -31,7 +49,7 @@ public:
     void updateMargins();
     void requestContainerLayout();
 
-    ::Container* container = nullptr;
+    LayoutHost* container = nullptr;
     ::Margins margins96dpi;
     ::Margins margins;
     int spacing96dpi = 0;
@@ -43,8 +61,8 @@ public:
 protected:
     // Shared by both kinds: "container required", "unknown widget",
     // "factor must be >= 1".
-    MaybeError setStretchFactorIn(std::map<HWND, int>& factors, WidgetBase* widget, int factor);
-    int stretchFactorIn(const std::map<HWND, int>& factors, WidgetBase* widget) const;
+    MaybeError setStretchFactorIn(std::map<HWND, int>& factors, const WidgetBase* widget, int factor);
+    int stretchFactorIn(const std::map<HWND, int>& factors, const WidgetBase* widget) const;
 };
 
 using Layout = LayoutBase;

@@ -17,6 +17,7 @@ public:
     Event& TextChanged() { return textChangedPublisher.Event(); }
     Event& ImageChanged() { return imageChangedPublisher.Event(); }
     void publishClicked() { clickedPublisher.Publish(); }
+    void pressByDialogKey() override { publishClicked(); }
 
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     MaybeError initKind() override;

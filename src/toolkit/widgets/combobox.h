@@ -26,6 +26,12 @@ public:
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     MaybeError initKind() override;
     bool needsWmSize() const override { return true; }
+    // The control fixes its own height: a result only one pixel taller is
+    // not applied.
+    bool keepsBoundsAgainst(const Rect& current, const Rect& target) const override {
+        return current.X == target.X && current.Y == target.Y && current.Width == target.Width &&
+               target.Height == current.Height + 1;
+    }
 
     std::vector<std::wstring> model;
     int maxItemTextWidth = 0;

@@ -1,5 +1,7 @@
 #include "toolkit/widgets/customwidget.h"
 
+#include "toolkit/draw/dc.h"
+
 MaybeError initCustomWidget(CustomWidget* widget, Container* parent, DWORD style, CustomWidget::PaintPixelsFunc paint) {
     widget->paintPixels = std::move(paint);
     return InitWidget(widget, parent, customWidgetWindowClass, style | WS_VISIBLE, 0);
@@ -21,16 +23,10 @@ MaybeError CustomWidget::paintInto(HDC dc, RECT update) {
     }
     RECT client;
     GetClientRect(hWnd, &client);
-    HDC buffer = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(buffer, bmp);
-    BitBlt(buffer, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    MaybeError err = paintPixels(buffer, update);
-    if (!err) BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-    SelectObject(buffer, old);
-    DeleteObject(bmp);
-    DeleteDC(buffer);
-    if (err) return Error(L"paint failed", std::make_shared<Error>(*err));
+    BufferDC buffer(dc, client.right, client.bottom);
+    if (!buffer) return Error(L"double buffer failed");
+    if (MaybeError err = paintPixels(buffer.get(), update)) return Error(L"paint failed", std::make_shared<Error>(*err));
+    if (!buffer.present()) return lastError(L"BitBlt");
     return std::nullopt;
 }
 
@@ -49,14 +45,12 @@ LRESULT CustomWidget::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (lastPaintError) break;
             return 0;
         }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (!dc) {
+        PaintDC dc(hwnd);
+        if (!dc.get()) {
             lastPaintError = Error(L"BeginPaint failed");
             break;
         }
-        lastPaintError = paintInto(dc, ps.rcPaint);
-        EndPaint(hwnd, &ps);
+        lastPaintError = paintInto(dc.get(), dc.updateRect());
         return 0;
     }
     case WM_ERASEBKGND:

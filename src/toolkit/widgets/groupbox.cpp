@@ -1,6 +1,6 @@
 #include "toolkit/widgets/groupbox.h"
 
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 #include "toolkit/draw/metrics.h"
 
 namespace {

@@ -26,6 +26,11 @@ public:
     MaybeError initKind() override;
     bool needsWmSize() const override { return true; }
     bool isEditField() const override { return true; }
+    // Given the focus by a layout pass, the field selects its whole text.
+    void focusByLayout() override {
+        WidgetBase::focusByLayout();
+        selectAllSoon();
+    }
     COLORREF textColorOverride() const override { return textColor; }
     // Selects the whole text a moment later, if the field still has the focus.
     void selectAllSoon();

@@ -24,6 +24,8 @@ public:
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     MaybeError initKind() override;
     void Dispose() override;
+    // Only the checked button of a group takes the focus after a layout pass.
+    bool focusableAfterLayout() const override { return Checked(); }
 
     std::shared_ptr<RadioButtonGroup> group;
     PropertyValue value;

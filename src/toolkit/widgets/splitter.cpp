@@ -1,9 +1,11 @@
 #include "toolkit/widgets/splitter.h"
 
+#include "toolkit/draw/dc.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 
 namespace {
 
@@ -264,9 +266,8 @@ LRESULT splitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
     case WM_PAINT:
         if (idle) {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
+            // Validated without drawing: the idle handle shows the parent.
+            PaintDC validate(hwnd);
             return 0;
         }
         break;

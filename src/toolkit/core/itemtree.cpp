@@ -1,11 +1,8 @@
-#include "toolkit/layout/itemtree.h"
+#include "toolkit/core/itemtree.h"
 
-#include "toolkit/widgets/combobox.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/form.h"
 #include "toolkit/layout/layout.h"
-#include "toolkit/widgets/lineedit.h"
-#include "toolkit/widgets/radiobutton.h"
 
 namespace {
 
@@ -89,8 +86,7 @@ BOOL CALLBACK findFocusCandidate(HWND hwnd, LPARAM lParam) {
     auto* search = reinterpret_cast<focusSearch*>(lParam);
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd) || !(style & WS_TABSTOP)) return TRUE;
-    if (WindowBase* w = windowFromHandle(hwnd); w && dynamic_cast<RadioButton*>(w) &&
-                                                SendMessageW(hwnd, BM_GETCHECK, 0, 0) != BST_CHECKED)
+    if (WindowBase* w = windowFromHandle(hwnd); w && w->AsWidgetBase() && !w->AsWidgetBase()->focusableAfterLayout())
         return TRUE;
     search->found = hwnd;
     return FALSE;
@@ -112,8 +108,7 @@ void focusFirstCandidate(FormBase* form) {
     if (!search.found) return;
     for (HWND h = search.found; h; h = GetParent(h)) {
         if (WindowBase* w = windowFromHandle(h)) {
-            w->SetFocus();
-            if (auto* edit = dynamic_cast<LineEdit*>(w)) edit->selectAllSoon();
+            if (WidgetBase* widget = w->AsWidgetBase()) widget->focusByLayout();
             return;
         }
     }
@@ -134,8 +129,7 @@ MaybeError applyLayoutResults(const std::vector<LayoutResult>& results) {
             if (!form) form = w->Form();
             const Rect current = w->BoundsPixels();
             if (current == ri.Bounds) continue;
-            if (dynamic_cast<ComboBox*>(w) && current.X == ri.Bounds.X && current.Y == ri.Bounds.Y &&
-                current.Width == ri.Bounds.Width && ri.Bounds.Height == current.Height + 1)
+            if (WidgetBase* widget = w->AsWidgetBase(); widget && widget->keepsBoundsAgainst(current, ri.Bounds))
                 continue;
             hdwp = DeferWindowPos(hdwp, ri.Item->handle, nullptr, ri.Bounds.X, ri.Bounds.Y, ri.Bounds.Width,
                                   ri.Bounds.Height, SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOZORDER);
