@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark: the batch job over 64 generated 1600x1200 JPEGs with the worker
 # limit at twice the processor count, against the same tool commands run by
-# xargs -P with the same limit. Prints both times and the ratio job/baseline.
+# xargs -P with the same limit. Prints both times and the ratio job/baseline,
+# and how close the job comes to the machine's limit: the tool's CPU time over
+# all images run one at a time, divided by the processor count. The job is
+# also timed with the tool limited to one thread of its own
+# (MAGICK_THREAD_LIMIT=1 in its environment).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
@@ -36,7 +40,7 @@ run_job() {
   rm -rf "$work/job"
   local start end
   start=$(date +%s.%N)
-  wine "$root/build/bench/convjob_bench.exe" "$(winpath "$src")" "$(winpath "$work/job")" "$limit" "$(winpath "$tool")" >"$work/inner.txt"
+  env ${JOB_ENV:-} wine "$root/build/bench/convjob_bench.exe" "$(winpath "$src")" "$(winpath "$work/job")" "$limit" "$(winpath "$tool")" >"$work/inner.txt"
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
 }
@@ -52,14 +56,34 @@ run_baseline() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
 }
 
-best_job=999999 best_base=999999
+# CPU seconds (user + system) of the tool over every image, one at a time.
+run_serial_cpu() {
+  rm -rf "$work/serial" && mkdir -p "$work/serial"
+  local total=0 f t TIMEFORMAT='%U %S'
+  for f in "$src"/*.jpg; do
+    t=$( { time wine "$tool/magick_x64.exe" "$(winpath "$f")" -auto-orient -resize 800 -quality 75 \
+           "$(winpath "$work/serial/$(basename "$f")")" >/dev/null 2>&1; } 2>&1 | tail -n 1)
+    total=$(awk -v a="$total" -v t="$t" 'BEGIN { split(t, p, " "); printf "%.3f", a + p[1] + p[2] }')
+  done
+  printf '%s' "$total"
+}
+
+min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }
+
+best_job=999999 best_base=999999 best_one=999999
 for round in 1 2 3; do
   b=$(run_baseline)
   j=$(run_job)
-  printf 'round %d: job %.2f s (%.2f s inside the program), baseline %.2f s\n' "$round" "$j" "$(tr -d '\r' <"$work/inner.txt")" "$b"
-  best_job=$(awk -v x="$j" -v y="$best_job" 'BEGIN { print (x < y ? x : y) }')
-  best_base=$(awk -v x="$b" -v y="$best_base" 'BEGIN { print (x < y ? x : y) }')
+  inner=$(tr -d '\r' <"$work/inner.txt")
+  o=$(JOB_ENV=MAGICK_THREAD_LIMIT=1 run_job)
+  printf 'round %d: job %.2f s (%.2f s inside the program), tool limited to one thread %.2f s, baseline %.2f s\n' \
+    "$round" "$j" "$inner" "$o" "$b"
+  best_job=$(min "$j" "$best_job")
+  best_one=$(min "$o" "$best_one")
+  best_base=$(min "$b" "$best_base")
 done
+cpu=$(run_serial_cpu)
+procs=$(nproc)
 
 made_job=$(ls "$work/job" | wc -l) made_base=$(ls "$work/base" | wc -l)
 if [[ $made_job -ne $count || $made_base -ne $count ]]; then
@@ -68,4 +92,8 @@ if [[ $made_job -ne $count || $made_base -ne $count ]]; then
 fi
 printf 'images %d, worker limit %d\n' "$count" "$limit"
 printf 'job %.2f s, xargs -P baseline %.2f s (best of 3)\n' "$best_job" "$best_base"
-awk -v j="$best_job" -v b="$best_base" 'BEGIN { printf "ratio job/baseline: %.3f\n", j / b }' 
+printf 'job with the tool limited to one thread: %.2f s (best of 3)\n' "$best_one"
+awk -v j="$best_job" -v b="$best_base" 'BEGIN { printf "ratio job/baseline: %.3f\n", j / b }'
+awk -v c="$cpu" -v p="$procs" -v j="$best_job" 'BEGIN {
+  printf "tool CPU time one at a time: %.2f s over %d processors: limit %.2f s\n", c, p, c / p
+  printf "ratio job/limit: %.3f\n", j / (c / p) }' 

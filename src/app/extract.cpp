@@ -5,10 +5,24 @@
 #include "app/assets.h"
 #include "base/files.h"
 #include "base/paths.h"
+#include "convert/imagetool.h"
 #include "convert/toolpolicy.h"
+
+namespace {
+
+// Older than any write or tool run of a program instance still at work.
+constexpr std::chrono::hours kStaleAge{1};
+
+}  // namespace
 
 void extractMagick() {
     if (magickPath.empty()) return;
+    const std::wstring policy = magickPolicyPath();
+    // Left by an earlier run that was cut short; nothing else removes them.
+    removeStalePartialFiles(magickPath, kStaleAge);
+    removeStalePartialFiles(policy, kStaleAge);
+    removeStaleToolOutputs(kStaleAge);
+
     auto tool = magickExeData();
     if (tool.empty()) return;
 
@@ -25,6 +39,5 @@ void extractMagick() {
     }
     if (write) writeFileAtomically(magickPath, tool);
 
-    const std::wstring policy = magickPolicyPath();
     if (!magickPolicyIsOwn(policy)) writeFileAtomically(policy, magickPolicyBytes());
 }

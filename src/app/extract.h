@@ -3,5 +3,6 @@
 // temporary work folder.
 
 // Writes the tool to magickPath when it is missing or its size is not the
-// carried tool's, and the policy beside it when that is missing or altered.
+// carried tool's, and the policy beside it when that is missing or altered;
+// first removes what interrupted earlier writes and tool runs left there.
 void extractMagick();

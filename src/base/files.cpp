@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
+#include "base/paths.h"
 #include "base/random.h"
 #include "win32/handles.h"
 
@@ -31,4 +34,65 @@ bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char
         return false;
     }
     return true;
+}
+
+bool moveFileIntoPlace(const std::wstring& from, const std::wstring& to) {
+    const std::wstring source = LongPath(from), target = LongPath(to);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+    // Another volume: copy beside the target first, so that the target's name
+    // only ever holds a whole file.
+    const size_t cut = to.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return false;
+    const std::wstring part = LongPath(to.substr(0, cut + 1) + L"tirvo_" + randByte(8) + L".part");
+    if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
+        DeleteFileW(part.c_str());
+        return false;
+    }
+    if (!MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(part.c_str());
+        return false;
+    }
+    DeleteFileW(source.c_str());
+    return true;
+}
+
+void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
+                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan) {
+    const std::wstring dir = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
+    WIN32_FIND_DATAW found{};
+    std::unique_ptr<void, decltype(&FindClose)> find(FindFirstFileW((dir + wildcard).c_str(), &found), &FindClose);
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        find.release();
+        return;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](FILETIME t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    // FILETIME counts steps of 100 nanoseconds.
+    const unsigned long long limit = static_cast<unsigned long long>(olderThan.count()) * 10'000'000ull;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (ticks(now) - ticks(found.ftLastWriteTime) <= limit || !isOurs(found.cFileName)) continue;
+        DeleteFileW((dir + found.cFileName).c_str());
+    } while (FindNextFileW(find.get(), &found));
+}
+
+bool isHexName(const std::wstring& text, size_t at, size_t digits) {
+    return text.size() >= at + digits &&
+           text.substr(at, digits).find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
+}
+
+void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olderThan) {
+    const size_t cut = path.find_last_of(L'\\');
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+    const std::wstring stem = path.substr(folder.size()) + L".";
+    // Exactly the names writeFileAtomically gives: stem, 8 hex digits, ".part".
+    removeOldFiles(
+        folder, stem + L"*.part",
+        [&](const std::wstring& name) {
+            return name.size() == stem.size() + 13 && name.compare(0, stem.size(), stem) == 0 &&
+                   isHexName(name, stem.size(), 8) && name.compare(stem.size() + 8, 5, L".part") == 0;
+        },
+        olderThan);
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 std::wstring userConfigDir;
@@ -87,13 +88,68 @@ bool isExistFile(const std::wstring& path) {
 
 bool makeDirAll(const std::wstring& path) {
     if (path.empty()) return false;
-    DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES) return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    std::wstring clean = CleanPath(path);
+    const std::wstring clean = CleanPath(path);
+    if (isExistFolder(clean)) return true;
     size_t cut = clean.find_last_of(L'\\');
-    if (cut != std::wstring::npos && cut > volumeLength(clean)) makeDirAll(clean.substr(0, cut));
-    if (CreateDirectoryW(clean.c_str(), nullptr)) return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS;
+    const size_t volume = volumeLength(clean);
+    // A name Windows would silently alter, or could not hold, is never created:
+    // the folder made would not be the one asked for.
+    if (!isValidFileName(cut == std::wstring::npos ? clean : clean.substr(cut + 1))) return false;
+    if (cut != std::wstring::npos && cut > volume && !makeDirAll(clean.substr(0, cut))) return false;
+    if (CreateDirectoryW(LongPath(clean).c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && isExistFolder(clean);
+}
+
+bool isExistFolder(const std::wstring& path) {
+    if (path.empty()) return false;
+    const DWORD attrs = GetFileAttributesW(LongPath(path).c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::uint64_t> fileSizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (path.empty() || !GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &a)) return std::nullopt;
+    if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+std::wstring LongPath(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const std::wstring clean = CleanPath(path);
+    if (clean.size() >= 3 && clean[1] == L':' && iswalpha(clean[0]) && clean[2] == L'\\') return L"\\\\?\\" + clean;
+    if (volumeLength(clean) > 2 && clean.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + clean.substr(2);
+    return path;
+}
+
+bool isValidFileName(const std::wstring& name) {
+    if (name.empty() || name.size() > 255) return false;
+    for (wchar_t c : name) {
+        if (c < 32 || std::wcschr(L"<>:\"/\\|?*", c)) return false;
+    }
+    // Windows drops a trailing blank or dot, so such a name would land elsewhere.
+    if (name.back() == L' ' || name.back() == L'.') return false;
+    // Device names stay devices whatever extension follows them.
+    std::wstring stem = name.substr(0, name.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    std::wstring upper = foldPathCase(stem);
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* d : kDevices)
+        if (upper == d) return false;
+    if (upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0) &&
+        std::wcschr(L"123456789\u00B9\u00B2\u00B3", upper[3]))
+        return false;
+    return true;
+}
+
+std::wstring foldPathCase(const std::wstring& text) {
+    if (text.empty()) return text;
+    std::wstring out(text.size(), L'\0');
+    // Without linguistic casing this is the file system's own case table.
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
+                                out.data(), static_cast<int>(out.size()), nullptr, nullptr, 0);
+    if (n <= 0) return text;
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 std::wstring userTempDir() {

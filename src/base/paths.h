@@ -1,7 +1,9 @@
 #pragma once
 // The program's working paths and the path helpers used throughout.
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 // Fixed once at start-up before any window exists; read-only afterwards.
@@ -15,7 +17,28 @@ extern std::wstring magickPath;
 bool isExistFile(const std::wstring& path);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
+// Refuses a folder whose name isValidFileName rejects, and any path beyond the
+// system's short-path limit works.
 bool makeDirAll(const std::wstring& path);
+
+// True only when the path names an existing folder (a real answer, unlike the
+// start-up rule of isExistFile).
+bool isExistFolder(const std::wstring& path);
+
+// The size of the file at path, or none when it is missing, unreadable or a folder.
+std::optional<std::uint64_t> fileSizeOf(const std::wstring& path);
+
+// The "\\?\" form of an absolute path, which file functions take beyond 260
+// characters; other paths come back unchanged.
+std::wstring LongPath(const std::wstring& path);
+
+// True when name can be one component of a Windows path exactly as written: no
+// reserved characters, no trailing blank or dot, no device name, at most 255
+// characters.
+bool isValidFileName(const std::wstring& name);
+
+// Letter case folded the way the file system compares names.
+std::wstring foldPathCase(const std::wstring& text);
 
 // Joins the non-empty parts with one backslash and cleans the result.
 std::wstring JoinPath(std::initializer_list<std::wstring> parts);

@@ -1,7 +1,5 @@
 #include "convert/convjob.h"
 
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/paths.h"
@@ -11,13 +9,18 @@
 
 namespace {
 
-// Calls the completion report however the job is left.
-struct CompletionReport {
-    const std::function<void()>& completed;
-    ~CompletionReport() {
-        if (completed) completed();
+ItemReason reasonOf(const ToolOutcome& outcome) {
+    switch (outcome.result) {
+        case ToolResult::Converted: return ItemReason::Converted;
+        case ToolResult::NotConfined: return ItemReason::NotConfined;
+        case ToolResult::NotStarted: return ItemReason::ToolNotStarted;
+        case ToolResult::ExitStatus: return ItemReason::ExitStatus;
+        case ToolResult::TimeLimit: return ItemReason::TimeLimit;
+        case ToolResult::NoOutput: return ItemReason::NoOutput;
+        case ToolResult::NotPlaced: return ItemReason::NotPlaced;
     }
-};
+    return ItemReason::NotRun;
+}
 
 // Waits for the started workers and reaps their threads.
 void drain(CompletionGroup& group, std::vector<std::jthread>& workers) {
@@ -25,10 +28,70 @@ void drain(CompletionGroup& group, std::vector<std::jthread>& workers) {
     workers.clear();
 }
 
+// Starts a counted worker for one item on a thread of its own; when no thread
+// can be had, converts the item on the job's thread instead of losing it. The
+// counters are raised first, and the worker always lowers them again.
+void startCounted(const ConvSettings& settings, const WorkerStarter& startWorker, CompletionGroup& group,
+                  std::vector<std::jthread>& workers, const std::wstring& src, const std::wstring& out,
+                  const SrcListItem& item, size_t index) {
+    settings.currThreadCnt->fetch_add(1);
+    group.Add(1);
+    try {
+        // Room first, so that a started thread is never lost to a failed insertion.
+        workers.reserve(workers.size() + 1);
+        std::jthread worker = startWorker([&settings, &group, src, out, item, index] {
+            convWorker(settings, settings.workType, src, out, settings.convQuality, item, index, group);
+        });
+        if (worker.joinable()) {
+            workers.push_back(std::move(worker));
+            return;
+        }
+    } catch (...) {
+        // No thread, or no memory to start one: the item still gets its run.
+    }
+    convWorker(settings, settings.workType, src, out, settings.convQuality, item, index, group);
+}
+
+void runItems(const ConvSettings& settings, const std::function<void(int)>& progress, const WorkerStarter& startWorker,
+              CompletionGroup& group, std::vector<std::jthread>& workers) {
+    if (!settings.srcList) return;
+    const auto& items = settings.srcList->items;
+
+    std::vector<ItemResult> pending(items.size());
+    for (size_t i = 0; i < items.size(); ++i) pending[i].source = items[i].FullPath();
+    settings.results->Start(std::move(pending));
+
+    OutputNames names;
+    for (const auto& item : items) names.AddSource(item.FullPath());
+
+    int workCount = 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        SrcListItem item = items[i];
+        const std::wstring out = composeOutputPath(settings, item.Prefix, workCount, names);
+        const std::wstring src = item.FullPath();
+        ++workCount;
+        if (progress) progress(workCount);
+
+        // A name Windows cannot hold as written would put the file elsewhere.
+        if (out.empty()) {
+            settings.results->Finish(i, ItemReason::BadName);
+            continue;
+        }
+        settings.results->SetOutput(i, out);
+        if (!item.Prefix.empty()) {
+            const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
+            if (!isExistFolder(folder)) makeDirAll(folder);
+        }
+
+        startCounted(settings, startWorker, group, workers, src, out, item, i);
+        if (settings.currThreadCnt->load() >= settings.threadLimitCnt) drain(group, workers);
+    }
+}
+
 }  // namespace
 
 void convWorker(const ConvSettings& settings, const std::wstring& workType, const std::wstring& src,
-                const std::wstring& out, int quality, const SrcListItem& item, CompletionGroup& group) {
+                const std::wstring& out, int quality, const SrcListItem& item, size_t index, CompletionGroup& group) {
     struct MarkDone {
         const ConvSettings& settings;
         CompletionGroup& group;
@@ -38,59 +101,41 @@ void convWorker(const ConvSettings& settings, const std::wstring& workType, cons
         }
     } markDone{settings, group};
 
-    // A failed image leaves a gap in the output; the job goes on.
-    if (workType == L"none") {
-        qualityConvertImage(src, out, quality, item.Rotate);
-    } else if (workType == L"width") {
-        widthConvertImage(src, out, settings.convWidth, quality, item.Rotate);
-    } else if (workType == L"height") {
-        heightConvertImage(src, out, settings.convHeight, quality, item.Rotate);
+    // A failed image is recorded and the job goes on.
+    try {
+        std::vector<std::wstring> args;
+        if (workType == L"none") {
+            args = qualityConvertArgs(src, out, quality, item.Rotate);
+        } else if (workType == L"width") {
+            args = widthConvertArgs(src, out, settings.convWidth, quality, item.Rotate);
+        } else if (workType == L"height") {
+            args = heightConvertArgs(src, out, settings.convHeight, quality, item.Rotate);
+        } else {
+            return;
+        }
+        const ToolOutcome outcome = runImageTool(std::move(args));
+        settings.results->Finish(index, reasonOf(outcome), outcome.exitStatus);
+    } catch (...) {
+        // Out of memory: the item stays not run.
     }
 }
 
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed) {
-    CompletionReport report{completed};
+    runConvJob(settings, progress, completed, [](std::function<void()> work) { return std::jthread(std::move(work)); });
+}
+
+void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
+                const std::function<void()>& completed, const WorkerStarter& startWorker) {
     CompletionGroup group;
     std::vector<std::jthread> workers;
-    // Declared after the workers' group so that an early way out still joins them.
-    struct JoinAll {
-        CompletionGroup& group;
-        std::vector<std::jthread>& workers;
-        ~JoinAll() { drain(group, workers); }
-    } joinAll{group, workers};
-
-    if (!settings.srcList) return;
-    const auto& items = settings.srcList->items;
-
-    OutputNames names;
-    for (const auto& item : items) names.AddSource(item.FullPath());
-
-    int workCount = 1;
-    for (size_t i = 0; i < items.size(); ++i) {
-        SrcListItem item = items[i];
-
-        if (!item.Prefix.empty()) {
-            const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
-            if (!isExistFile(folder)) makeDirAll(folder);
-        }
-        const std::wstring out = composeOutputPath(settings, item.Prefix, workCount, names);
-        const std::wstring src = item.FullPath();
-        ++workCount;
-        if (progress) progress(workCount);
-
-        settings.currThreadCnt->fetch_add(1);
-        group.Add(1);
-        try {
-            workers.emplace_back([&settings, &group, src, out, item] {
-                convWorker(settings, settings.workType, src, out, settings.convQuality, item, group);
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: convert this image here rather than lose it.
-            convWorker(settings, settings.workType, src, out, settings.convQuality, item, group);
-        }
-
-        if (settings.currThreadCnt->load() >= settings.threadLimitCnt) drain(group, workers);
+    try {
+        runItems(settings, progress, startWorker, group, workers);
+    } catch (...) {
+        // Out of memory or a failing report: the job ends here, and the items
+        // it did not reach stay not run.
     }
-    if (settings.currThreadCnt->load() > 0) drain(group, workers);
+    // Every started worker is counted, so this wait ends.
+    drain(group, workers);
+    if (completed) completed();
 }

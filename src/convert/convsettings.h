@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "convert/convresults.h"
+
 class SrcListModel;
 
 struct ConvSettings {
@@ -25,4 +27,7 @@ struct ConvSettings {
     std::wstring workType = L"none";  // "none", "width" or "height"
     int convQuality = 0;
     int threadLimitCnt = 0;
+    // Each item's result, shared with the workers; complete once the job has
+    // reported completion.
+    std::shared_ptr<ConvResults> results = std::make_shared<ConvResults>();
 };

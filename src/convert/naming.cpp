@@ -4,20 +4,26 @@
 
 #include "base/paths.h"
 #include "base/random.h"
-#include "win32/text.h"
 
-void OutputNames::AddSource(std::wstring path) { sources_.push_back(std::move(path)); }
+void OutputNames::AddSource(const std::wstring& path) { taken_.insert(foldPathCase(path)); }
 
-bool OutputNames::IsTaken(const std::wstring& path) const {
-    for (const auto& g : given_)
-        if (g == path) return true;
-    for (const auto& s : sources_)
-        if (win32::EqualPathText(s, path)) return true;
-    return false;
+bool OutputNames::IsTaken(const std::wstring& path) const { return taken_.contains(foldPathCase(path)); }
+
+std::wstring OutputNames::Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext) {
+    std::wstring path = JoinPath({folder, base}) + ext;
+    std::wstring key = foldPathCase(path);
+    if (taken_.insert(key).second) return path;
+    int& next = nextNumber_.try_emplace(std::move(key), 1).first->second;
+    for (;; ++next) {
+        path = JoinPath({folder, base + L" (" + std::to_wstring(next) + L")"}) + ext;
+        if (taken_.insert(foldPathCase(path)).second) return path;
+    }
 }
 
 std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
                                OutputNames& names) {
+    // The work name names the job's folder; the prefix names a sub-folder.
+    if (!isValidFileName(settings.workName) || (!prefix.empty() && !isValidFileName(prefix))) return {};
     const std::wstring folder = prefix.empty() ? settings.targetPath : JoinPath({settings.targetPath, prefix});
 
     std::wstring base = settings.workName;
@@ -30,10 +36,7 @@ std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring&
         base = num + (L"_" + base);
     }
 
-    std::wstring path = JoinPath({folder, base}) + settings.convExt;
-    for (int number = 1; names.IsTaken(path); ++number) {
-        path = JoinPath({folder, base + L" (" + std::to_wstring(number) + L")"}) + settings.convExt;
-    }
-    names.Take(path);
+    const std::wstring path = names.Give(folder, base, settings.convExt);
+    if (!isValidFileName(path.substr(path.find_last_of(L'\\') + 1))) return {};
     return path;
 }

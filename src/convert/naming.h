@@ -2,27 +2,35 @@
 // Output file names of a batch job.
 
 #include <string>
-#include <vector>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "convert/convsettings.h"
 
-// The paths a job has given out, and the paths it must never write to.
+// The paths a job has given out, and the paths it must never write to, both
+// compared as the file system compares names (ignoring letter case). Hashed,
+// so that a job of any length composes each name in about the same time.
 class OutputNames {
 public:
     // A source of the job: writing there would destroy an image before it is
-    // converted. Compared as the file system compares names.
-    void AddSource(std::wstring path);
+    // converted.
+    void AddSource(const std::wstring& path);
 
     bool IsTaken(const std::wstring& path) const;
-    void Take(std::wstring path) { given_.push_back(std::move(path)); }
-    const std::vector<std::wstring>& Given() const { return given_; }
+
+    // folder\base+ext when that is free, otherwise folder\"base (n)"+ext with
+    // the lowest free n from 1; the path given is recorded as taken.
+    std::wstring Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext);
 
 private:
-    std::vector<std::wstring> given_;
-    std::vector<std::wstring> sources_;
+    std::unordered_set<std::wstring> taken_;
+    // Per folded candidate, the first number not yet found taken: numbers
+    // below it were taken, and taken stays taken.
+    std::unordered_map<std::wstring, int> nextNumber_;
 };
 
-// The output path for one item with the given prefix and running count; the
-// path is recorded in names as taken.
+// The output path for one item with the given prefix and running count,
+// recorded in names as taken; empty when the work name, the prefix or the
+// composed file name cannot be a Windows file name as written.
 std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
                                OutputNames& names);

@@ -24,6 +24,13 @@ const char kMagickPolicy[] =
     "  <policy domain=\"coder\" rights=\"none\" pattern=\"*\" />\n"
     "  <policy domain=\"coder\" rights=\"read|write\" "
     "pattern=\"{BMP,BMP2,BMP3,JPEG,JPG,PNG,PNG8,PNG24,PNG32,PNG48,PNG64,PNG00,WEBP}\" />\n"
+    "  <policy domain=\"resource\" name=\"width\" value=\"65535\" />\n"
+    "  <policy domain=\"resource\" name=\"height\" value=\"65535\" />\n"
+    "  <policy domain=\"resource\" name=\"area\" value=\"256MP\" />\n"
+    "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\" />\n"
+    "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\" />\n"
+    "  <policy domain=\"resource\" name=\"disk\" value=\"8GiB\" />\n"
+    "  <policy domain=\"resource\" name=\"time\" value=\"600\" />\n"
     "</policymap>\n";
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // The policy that confines the image tool: it may read and write only BMP,
-// JPEG, PNG and WebP and may start no other program.
+// JPEG, PNG and WebP, may start no other program, and gives up on an image
+// far beyond any real photo (100 megapixels pass with room to spare) instead
+// of filling the memory and the disk or running for ever.
 
 #include <span>
 #include <string>

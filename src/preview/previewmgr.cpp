@@ -13,7 +13,7 @@ std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std:
 }
 
 ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate) {
-    if (runImageTool(previewConvertArgs(srcPath, targetPath, rotate))) return std::nullopt;
+    if (runImageTool(previewConvertArgs(srcPath, targetPath, rotate)).ok()) return std::nullopt;
     return L"convert fail";
 }
 

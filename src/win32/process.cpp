@@ -59,7 +59,15 @@ std::vector<std::wstring> CurrentEnvironment() {
     return entries;
 }
 
-bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options) {
+namespace {
+
+struct Started {
+    UniqueHandle process, thread;
+};
+
+// Creates the process as the options say; empty handles when that failed.
+Started startProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                     const ProcessOptions& options) {
     std::wstring commandLine = BuildCommandLine(program, args);
 
     STARTUPINFOW si{};
@@ -96,12 +104,36 @@ bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& ar
     }
 
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, options.nullStdHandles, flags,
-                             options.environment ? envBlock.data() : nullptr, nullptr, &si, &pi);
-    if (!ok) return false;
-    UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    if (options.wait) WaitForSingleObject(process.get(), INFINITE);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, options.nullStdHandles, flags,
+                        options.environment ? envBlock.data() : nullptr,
+                        options.currentDirectory.empty() ? nullptr : options.currentDirectory.c_str(), &si, &pi))
+        return {};
+    return {UniqueHandle(pi.hProcess), UniqueHandle(pi.hThread)};
+}
+
+}  // namespace
+
+bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options) {
+    Started started = startProcess(program, args, options);
+    if (!started.process) return false;
+    if (options.wait) WaitForSingleObject(started.process.get(), INFINITE);
     return true;
+}
+
+ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
+                    const ProcessOptions& options, unsigned long timeLimitMs) {
+    Started started = startProcess(program, args, options);
+    if (!started.process) return {ProcessEnd::How::NotStarted, 0};
+    if (WaitForSingleObject(started.process.get(), timeLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(started.process.get(), ERROR_TIMEOUT);
+        // Once it has gone, its files are closed and can be removed; ending a
+        // process takes moments, so this wait is bounded too.
+        WaitForSingleObject(started.process.get(), 30000);
+        return {ProcessEnd::How::TimedOut, 0};
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(started.process.get(), &code);
+    return {ProcessEnd::How::Exited, code};
 }
 
 }  // namespace win32

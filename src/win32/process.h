@@ -20,11 +20,25 @@ struct ProcessOptions {
     bool wait = false;
     // A complete environment as NAME=value entries; none inherits ours.
     std::optional<std::vector<std::wstring>> environment;
+    // The child's current folder; empty inherits ours.
+    std::wstring currentDirectory;
+};
+
+// How a process run to its end ended.
+struct ProcessEnd {
+    enum class How { NotStarted, Exited, TimedOut };
+    How how;
+    unsigned long exitCode;  // when Exited
 };
 
 // Starts program with args. Returns whether the process could be created;
 // when waiting, returns after it has ended.
 bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options);
+
+// Starts program with args and waits for it, at most timeLimitMs; a process
+// still running then is ended. The options' wait flag plays no part.
+ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
+                    const ProcessOptions& options, unsigned long timeLimitMs);
 
 // The value of an environment variable, empty when it is not set.
 std::wstring EnvironmentValue(const wchar_t* name);

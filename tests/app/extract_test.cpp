@@ -11,6 +11,8 @@
 #include "base/paths.h"
 #include "convert/toolpolicy.h"
 #include "support/testsupport.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -91,6 +93,48 @@ TEST_F(ExtractTest, AlteredPolicyIsRestored) {
     DeleteFileW(policy.c_str());
     extractMagick();
     EXPECT_EQ(readFile(policy), kMagickPolicy);
+}
+
+void makeOld(const std::wstring& path) {
+    win32::UniqueHandle f(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 2ull * 3600 * 10'000'000;  // two hours ago
+    FILETIME old{t.LowPart, t.HighPart};
+    SetFileTime(f.get(), nullptr, nullptr, &old);
+}
+
+TEST_F(ExtractTest, StaleLeftoversOfInterruptedWritesAndRunsAreRemoved) {
+    extractMagick();
+    struct Case {
+        std::wstring name;
+        bool old, removed;
+    };
+    const Case cases[] = {
+        {L"magick_x64.exe.0a1b2c3d.part", true, true},
+        {L"policy.xml.ffffffff.part", true, true},
+        {L"tirvo_out_0123456789abcdef.jpg", true, true},
+        {L"tirvo_out_0123456789abcdef.webp", true, true},
+        {L"magick_x64.exe.0a1b2c3d.part", false, false},  // young: may be another instance's write
+        {L"magick_x64.exe.notmine1.part", true, false},
+        {L"magick_x64.exe.0a1b2c3d4.part", true, false},
+        {L"other.exe.0a1b2c3d.part", true, false},
+        {L"tirvo_out_short.jpg", true, false},
+        {L"tirvo_1689587000_3fa2b4c1.JPG", true, false},  // a preview of another run
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = workTempDir + L"\\" + c.name;
+        writeFile(path, std::string(1000, 'p'));
+        if (c.old) makeOld(path);
+        extractMagick();
+        EXPECT_EQ(fileExists(path), !c.removed) << win32::Narrow(c.name) << (c.old ? " old" : " young");
+        DeleteFileW(path.c_str());
+    }
+    EXPECT_EQ(listFiles(workTempDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
 }
 
 TEST_F(ExtractTest, MissingFolderLeavesNothingAndDoesNotCrash) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <system_error>
 
 #include "base/paths.h"
 #include "convert/convjob.h"
+#include "convert/imagetool.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
 
@@ -79,6 +81,7 @@ protected:
     void TearDown() override {
         SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", nullptr);
         SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr);
+        setToolTimeLimit(savedLimit);
     }
     void addItems(int n) {
         for (int i = 0; i < n; ++i) model.items.push_back(item(dir.path(), L"img" + std::to_wstring(i) + L".jpg"));
@@ -88,6 +91,7 @@ protected:
     std::wstring log = dir / L"tool.log";
     SrcListModel model;
     ConvSettings settings;
+    std::chrono::milliseconds savedLimit = toolTimeLimit();
 };
 
 TEST_F(FakeJobTest, EachItemRunsTheToolOnceAndReportsInOrder) {
@@ -120,8 +124,9 @@ TEST_F(FakeJobTest, LimitTwoDrainsBothBeforeStartingTheThird) {
     run(settings);
     const auto runs = toolRuns(log);
     ASSERT_EQ(runs.size(), 4u);
+    // By start: 1 and 2 come first in either order, then 3 and 4.
     std::vector<ToolRun> byCount(runs);
-    std::sort(byCount.begin(), byCount.end(), [](const ToolRun& a, const ToolRun& b) { return a.out < b.out; });
+    std::sort(byCount.begin(), byCount.end(), [](const ToolRun& a, const ToolRun& b) { return a.start < b.start; });
     const ToolRun &one = byCount[0], &two = byCount[1], &three = byCount[2], &four = byCount[3];
     EXPECT_LT(one.start, two.end) << "1 and 2 run together";
     EXPECT_LT(two.start, one.end) << "1 and 2 run together";
@@ -162,11 +167,136 @@ TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
         const auto all = splitLoggedArgs(line);
         return std::vector<std::string>(all.begin() + 1, all.end() - 1);
     };
-    EXPECT_EQ(args(argLines[0]), (std::vector<std::string>{"-auto-orient", "-quality", "60", "-rotate", "90"}));
+    // A JPEG output has its transparent parts made white.
+    EXPECT_EQ(args(argLines[0]), (std::vector<std::string>{"-auto-orient", "-quality", "60", "-rotate", "90",
+                                                           "-background", "white", "-alpha", "remove"}));
     EXPECT_EQ(args(argLines[1]), (std::vector<std::string>{"-auto-orient", "-resize", "640", "-quality", "60",
-                                                           "-rotate", "90"}));
+                                                           "-rotate", "90", "-background", "white", "-alpha",
+                                                           "remove"}));
     EXPECT_EQ(args(argLines[2]), (std::vector<std::string>{"-auto-orient", "-resize", "x480", "-quality", "60",
-                                                           "-rotate", "90"}));
+                                                           "-rotate", "90", "-background", "white", "-alpha",
+                                                           "remove"}));
+}
+
+std::vector<ItemReason> reasons(const ConvSettings& s) {
+    std::vector<ItemReason> out;
+    for (const auto& r : s.results->Items()) out.push_back(r.reason);
+    return out;
+}
+
+TEST_F(FakeJobTest, EachItemsResultIsKept) {
+    addItems(3);
+    model.items[1].Prefix = L"bad?";
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    const auto results = settings.results->Items();
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(results[i].source, model.items[i].FullPath());
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::BadName,
+                                                          ItemReason::Converted}));
+    EXPECT_EQ(results[0].output, settings.targetPath + L"\\0001_trip.jpg");
+    EXPECT_EQ(results[1].output, L"");
+    EXPECT_EQ(results[2].output, settings.targetPath + L"\\0003_trip.jpg");
+}
+
+TEST_F(FakeJobTest, PrefixesDifferingOnlyInCaseGiveTwoFiles) {
+    addItems(2);
+    model.items[0].Prefix = L"A";
+    model.items[1].Prefix = L"a";
+    settings.hasCount = false;
+    settings.convExt = L".png";
+    run(settings);
+    // Windows holds the two prefixes in one folder, named as first created.
+    EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"A"});
+    EXPECT_EQ(listFiles(settings.targetPath + L"\\A"), (std::vector<std::wstring>{L"trip_A.png", L"trip_a (1).png"}));
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::Converted}));
+}
+
+TEST_F(FakeJobTest, FailingThreadStartsStillConvertAndReportCompletionOnce) {
+    addItems(5);
+    settings.threadLimitCnt = 8;
+    int call = 0;
+    const WorkerStarter failing = [&](std::function<void()> work) -> std::jthread {
+        switch (++call) {
+            case 2: throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            case 3: throw std::bad_alloc();
+            case 4: return std::jthread();  // nothing started
+            default: return std::jthread(std::move(work));
+        }
+    };
+    Reports r;
+    runConvJob(
+        settings, [&](int p) { r.progress.push_back(p); },
+        [&] {
+            ++r.completions;
+            r.workersAtCompletion = settings.currThreadCnt->load();
+        },
+        failing);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.workersAtCompletion, 0);
+    EXPECT_EQ(r.progress, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(listFiles(settings.targetPath).size(), 5u) << "items without a thread are converted all the same";
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(5, ItemReason::Converted));
+}
+
+TEST_F(FakeJobTest, AFailingReportEndsTheJobWithOneCompletionAfterItsWorkers) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
+    addItems(4);
+    Reports r;
+    runConvJob(
+        settings,
+        [&](int p) {
+            if (p == 4) throw std::runtime_error("report failed");
+            r.progress.push_back(p);
+        },
+        [&] {
+            ++r.completions;
+            r.workersAtCompletion = settings.currThreadCnt->load();
+        });
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.workersAtCompletion, 0) << "started workers are joined first";
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::Converted,
+                                                          ItemReason::NotRun, ItemReason::NotRun}));
+}
+
+TEST_F(FakeJobTest, NeverEndingToolRunsAreEndedAndCountedFailed) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"never");
+    setToolTimeLimit(std::chrono::milliseconds(1500));
+    settings.threadLimitCnt = 2;
+    addItems(3);
+    const auto start = std::chrono::steady_clock::now();
+    const Reports r = run(settings);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(3, ItemReason::TimeLimit));
+    EXPECT_TRUE(listFiles(settings.targetPath).empty());
+}
+
+TEST_F(FakeJobTest, NamesWindowsCannotHoldFailWithoutWritingElsewhere) {
+    addItems(3);
+    model.items[1].Prefix = L"2023/07";
+    model.items[2].Prefix = L"ok";
+    run(settings);
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::BadName,
+                                                          ItemReason::Converted}));
+    EXPECT_EQ(listFiles(settings.targetPath), (std::vector<std::wstring>{L"0001_trip.jpg", L"ok"}))
+        << "no folder 2023 is made";
+
+    // A work name ending in a blank: Windows would drop the blank from the
+    // folder while every output path kept it.
+    SrcListModel second;
+    second.items = model.items;
+    second.items[1].Prefix.clear();
+    ConvSettings trail = settings;
+    trail.srcList = &second;
+    trail.results = std::make_shared<ConvResults>();
+    trail.workName = L"trail ";
+    trail.targetPath = dir / L"out2\\trail ";
+    EXPECT_FALSE(makeDirAll(trail.targetPath)) << "such a folder is never made";
+    run(trail);
+    EXPECT_EQ(reasons(trail), std::vector<ItemReason>(3, ItemReason::BadName));
+    EXPECT_TRUE(listFiles(dir / L"out2").empty());
 }
 
 // Real conversions by the carried tool.
@@ -209,6 +339,13 @@ TEST_F(RealJobTest, PrefixesGetTheirSubFoldersAndBadSourcesLeaveAGap) {
     EXPECT_EQ(identify(settings.targetPath + L"\\B\\0004_trip_B.png"), "PNG 16 32");
     EXPECT_EQ(identify(settings.targetPath + L"\\0005_trip.png"), "PNG 32 16");
     EXPECT_EQ(readFile(src + L"\\photo.jpg"), before) << "sources are never modified";
+    const auto results = settings.results->Items();
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[1].reason, ItemReason::ExitStatus);
+    EXPECT_NE(results[1].exitStatus, 0u);
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::ExitStatus,
+                                                          ItemReason::Converted, ItemReason::Converted,
+                                                          ItemReason::Converted}));
 }
 
 TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
@@ -228,6 +365,49 @@ TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
     EXPECT_EQ(readFile(tripDir + L"\\Trip.PNG"), original) << "the source image was overwritten";
     EXPECT_EQ(identify(tripDir + L"\\trip (1).png"), "PNG 16 8");
     EXPECT_EQ(identify(tripDir + L"\\trip (2).png"), "PNG 16 8");
+}
+
+TEST_F(RealJobTest, EveryOutputArrivesBeyondTheToolsPathLimit) {
+    // Deep enough that every output path is longer than the tool can write.
+    std::wstring deep = dir / L"out";
+    while (deep.size() < 240) deep += L"\\" + std::wstring(40, L'd');
+    settings.targetPath = deep + L"\\trip";
+    ASSERT_TRUE(makeDirAll(settings.targetPath));
+    model.items = {item(src, L"photo.jpg"), item(src, L"photo.png", L"A"), item(src, L"photo.bmp"),
+                   item(src, L"photo.webp", L"A")};
+    settings.workType = L"width";
+    settings.convWidth = 32;
+    settings.hasCount = true;
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(4, ItemReason::Converted));
+    for (const auto& result : settings.results->Items()) {
+        EXPECT_GE(result.output.size(), 260u);
+        EXPECT_EQ(identify(result.output), "PNG 32 16") << win32::Narrow(result.output);
+    }
+}
+
+TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
+    // Tiny files declaring canvases far beyond any photo: beyond the width
+    // limit, and within it but beyond the memory and disk limits.
+    useRealMagickIn(dir / L"tool");
+    writeFile(src + L"\\wide.png", grayPng(100000, 100000, 1));
+    writeFile(src + L"\\huge.png", grayPng(60000, 60000, 1));
+    model.items = {item(src, L"wide.png"), item(src, L"huge.png"), item(src, L"photo.jpg")};
+    settings.targetPath = dir / L"out\\trip";
+    makeDirAll(settings.targetPath);
+    settings.workType = L"none";
+    settings.threadLimitCnt = 1;
+    const std::vector<std::wstring> toolFolderBefore = listFiles(workTempDir);
+    const auto start = std::chrono::steady_clock::now();
+    const Reports r = run(settings);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_LT(took, std::chrono::seconds(60)) << "far below the time limit";
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::ExitStatus, ItemReason::ExitStatus,
+                                                          ItemReason::Converted}));
+    EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"trip (2).png"});
+    EXPECT_EQ(listFiles(workTempDir), toolFolderBefore) << "no file left in the tool's folder";
 }
 
 }  // namespace

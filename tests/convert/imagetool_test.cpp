@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "convert/imagetool.h"
+#include "convert/toolpolicy.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
 
@@ -26,16 +28,37 @@ TEST(ToolArguments, FollowTheFixedListsAndOmitRotationZero) {
         {heightConvertArgs(S, D, 600, 50, 0), {S, L"-auto-orient", L"-resize", L"x600", L"-quality", L"50", D}},
         {heightConvertArgs(S, D, 600, 50, -180),
          {S, L"-auto-orient", L"-resize", L"x600", L"-quality", L"50", L"-rotate", L"-180", D}},
+        {qualityConvertArgs(S, L"C:\\out.webp", 75, 0), {S, L"-auto-orient", L"-quality", L"75", L"C:\\out.webp"}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(ToolArguments, JpegOutputsGetAWhiteBackground) {
+    const std::wstring S = L"C:\\in.png";
+    const Args white{L"-background", L"white", L"-alpha", L"remove"};
+    auto with = [&](Args head, const std::wstring& dst) {
+        head.insert(head.end(), white.begin(), white.end());
+        head.push_back(dst);
+        return head;
+    };
+    EXPECT_EQ(qualityConvertArgs(S, L"C:\\o.jpg", 75, 0), with({S, L"-auto-orient", L"-quality", L"75"}, L"C:\\o.jpg"));
+    EXPECT_EQ(widthConvertArgs(S, L"C:\\o.JPEG", 800, 75, 90),
+              with({S, L"-auto-orient", L"-resize", L"800", L"-quality", L"75", L"-rotate", L"90"}, L"C:\\o.JPEG"));
+    EXPECT_EQ(heightConvertArgs(S, L"C:\\o.Jpg", 600, 50, 0),
+              with({S, L"-auto-orient", L"-resize", L"x600", L"-quality", L"50"}, L"C:\\o.Jpg"));
+}
+
 class FakeToolTest : public ::testing::Test {
 protected:
-    void SetUp() override { useFakeMagick(log); }
+    void SetUp() override {
+        useFakeMagick(log);
+        useToolCopy(toolDir, &ownPolicy);
+    }
     void TearDown() override {
-        SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", nullptr);
-        SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr);
+        for (const wchar_t* name : {L"FAKE_MAGICK_NO_OUTPUT", L"FAKE_MAGICK_OUTPUT", L"FAKE_MAGICK_EXIT",
+                                    L"FAKE_MAGICK_SLEEP_MS", L"FAKE_MAGICK_LOG"})
+            SetEnvironmentVariableW(name, nullptr);
+        setToolTimeLimit(savedLimit);
     }
     // The arguments of each run, as the tool received them.
     std::vector<std::vector<std::string>> runs() {
@@ -45,8 +68,25 @@ protected:
         }
         return out;
     }
+    // The stand-in tool copied into a folder of its own, with policy text beside it.
+    void useToolCopy(const std::wstring& folder, const std::string* policy) {
+        makeDirAll(folder);
+        ASSERT_TRUE(CopyFileW(magickPath.c_str(), (folder + L"\\magick_x64.exe").c_str(), FALSE));
+        magickPath = folder + L"\\magick_x64.exe";
+        if (policy) writeFile(folder + L"\\policy.xml", *policy);
+    }
+    // Lines the stand-in logged at its start: time, arguments, current folder.
+    std::vector<std::vector<std::string>> starts() {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& row : readFakeLog(log))
+            if (row.size() >= 4 && row[0] == "start") out.push_back(row);
+        return out;
+    }
     TempDir dir;
     std::wstring log = dir / L"tool.log";
+    std::wstring toolDir = dir / L"tool";
+    const std::string ownPolicy = kMagickPolicy;
+    std::chrono::milliseconds savedLimit = toolTimeLimit();
 };
 
 TEST_F(FakeToolTest, PathsWithBlanksAndKoreanReachTheToolAsSingleArguments) {
@@ -57,34 +97,135 @@ TEST_F(FakeToolTest, PathsWithBlanksAndKoreanReachTheToolAsSingleArguments) {
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     const std::vector<std::string> want = {win32::Narrow(src), "-auto-orient", "-resize", "800", "-quality", "75",
-                                           "-rotate", "-90", win32::Narrow(dst)};
-    EXPECT_EQ(r[0], want);
+                                           "-rotate", "-90"};
+    EXPECT_EQ(std::vector<std::string>(r[0].begin(), r[0].end() - 1), want);
+    EXPECT_EQ(readFile(dst), "fake") << "the tool's output is moved to the destination";
 }
 
-TEST_F(FakeToolTest, SuccessIsJudgedByTheOutputFile) {
-    SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", L"1");
-    const std::wstring dst = dir / L"out.jpg";
-    EXPECT_EQ(qualityConvertImage(dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
-    EXPECT_EQ(heightConvertImage(dir / L"in.jpg", dst, 10, 75, 0), std::optional<std::wstring>(L"convert error"));
-    writeFile(dst, "already here");
-    EXPECT_FALSE(qualityConvertImage(dir / L"in.jpg", dst, 75, 0).has_value())
-        << "an existing destination counts as success even when the tool fails";
-    EXPECT_EQ(readFile(dst), "already here") << "the destination is never touched by the caller";
-}
-
-TEST_F(FakeToolTest, PercentInTheOutputNameIsEscapedForTheTool) {
-    const std::wstring dst = dir / L"a%d 50%.jpg";
-    qualityConvertImage(dir / L"in%d.jpg", dst, 75, 0);
+TEST_F(FakeToolTest, TheToolWritesAShortNameInItsOwnFolder) {
+    const std::wstring dst = dir / L"out.png";
+    EXPECT_FALSE(qualityConvertImage(dir / L"in.jpg", dst, 75, 0).has_value());
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].back(), win32::Narrow(dir / L"a%%d 50%%.jpg"));
+    const std::wstring written = win32::Widen(r[0].back());
+    EXPECT_EQ(JoinPath({written, L".."}), JoinPath({magickPath, L".."}));
+    EXPECT_LT(written.size(), JoinPath({magickPath, L".."}).size() + 40);
+    EXPECT_EQ(pathExtension(written), L".png") << "the extension gives the format";
+    EXPECT_FALSE(fileExists(written)) << "moved, not copied";
+    EXPECT_EQ(readFile(dst), "fake");
+}
+
+TEST_F(FakeToolTest, SuccessNeedsStatusZeroAndANonEmptyOutput) {
+    struct Case {
+        const char* what;
+        const wchar_t* exitStatus;  // none: 0
+        const wchar_t* output;      // none: no file; otherwise its content
+        ToolResult want;
+    };
+    const Case cases[] = {
+        {"no output", nullptr, nullptr, ToolResult::NoOutput},
+        {"empty output", nullptr, L"", ToolResult::NoOutput},
+        {"partial output, then died", L"3", L"half a file", ToolResult::ExitStatus},
+        {"status 1 without output", L"1", nullptr, ToolResult::ExitStatus},
+        {"good", nullptr, L"whole", ToolResult::Converted},
+    };
+    for (const auto& c : cases) {
+        SetEnvironmentVariableW(L"FAKE_MAGICK_EXIT", c.exitStatus);
+        SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", c.output ? nullptr : L"1");
+        SetEnvironmentVariableW(L"FAKE_MAGICK_OUTPUT", c.output);
+        const std::wstring dst = dir / (win32::Widen(c.what) + L".jpg");
+        const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+        EXPECT_EQ(got.result, c.want) << c.what;
+        EXPECT_EQ(fileExists(dst), c.want == ToolResult::Converted) << c.what;
+        if (c.exitStatus) {
+            EXPECT_EQ(got.exitStatus, std::stoul(c.exitStatus)) << c.what;
+        }
+    }
+    EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
+        << "failed runs leave nothing in the tool's folder";
+}
+
+TEST_F(FakeToolTest, AFailedRunLeavesAnExistingDestinationAndFails) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", L"1");
+    const std::wstring dst = dir / L"out.jpg";
+    writeFile(dst, "already here");
+    EXPECT_EQ(qualityConvertImage(dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
+    EXPECT_EQ(heightConvertImage(dir / L"in.jpg", dst, 10, 75, 0), std::optional<std::wstring>(L"convert error"));
+    EXPECT_EQ(readFile(dst), "already here");
+}
+
+TEST_F(FakeToolTest, AnUnwritableOutputNameFails) {
+    for (const wchar_t* name : {L"bad?name.png", L"bad<name>.png", L"bad|name.png", L"no\\such\\folder.png"}) {
+        const std::wstring dst = dir / name;
+        const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+        EXPECT_EQ(got.result, ToolResult::NotPlaced) << win32::Narrow(name);
+        EXPECT_EQ(qualityConvertImage(dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
+    }
+    EXPECT_EQ(listFiles(dir.path()), (std::vector<std::wstring>{L"tool", L"tool.log"})) << "nothing written elsewhere";
+    EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
+}
+
+TEST_F(FakeToolTest, PercentInTheToolFolderIsEscapedForTheTool) {
+    useToolCopy(dir / L"tool 50%d", &ownPolicy);
+    qualityConvertImage(dir / L"in%d.jpg", dir / L"a%d 50%.jpg", 75, 0);
+    const auto r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].back().rfind(win32::Narrow(dir / L"tool 50%%d\\tirvo_out_"), 0), 0u) << r[0].back();
     EXPECT_EQ(r[0].front(), win32::Narrow(dir / L"in%d.jpg")) << "the source is passed unchanged";
+}
+
+TEST_F(FakeToolTest, WithoutItsOwnPolicyBesideItTheToolIsNotRun) {
+    const std::string altered = std::string(kMagickPolicy) + "<!-- changed -->";
+    struct Case {
+        const char* what;
+        const std::string* policy;
+    };
+    const Case cases[] = {{"missing", nullptr}, {"altered", &altered}};
+    for (const auto& c : cases) {
+        useToolCopy(dir / win32::Widen(c.what), c.policy);
+        const std::wstring dst = dir / (win32::Widen(c.what) + L".jpg");
+        EXPECT_EQ(runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0)).result, ToolResult::NotConfined)
+            << c.what;
+        EXPECT_FALSE(fileExists(dst));
+    }
+    EXPECT_TRUE(runs().empty()) << "the tool was started";
+}
+
+TEST_F(FakeToolTest, TheToolRunsInItsOwnFolder) {
+    // Whatever folder the program was started from.
+    wchar_t old[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, old);
+    SetCurrentDirectoryW(dir.path().c_str());
+    const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0));
+    SetCurrentDirectoryW(old);
+    EXPECT_TRUE(got.ok());
+    const auto s = starts();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(s[0][3])}), toolDir)) << s[0][3];
+}
+
+TEST_F(FakeToolTest, ANeverEndingToolIsEndedAtTheTimeLimit) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"never");
+    setToolTimeLimit(std::chrono::milliseconds(1500));
+    const std::wstring dst = dir / L"out.jpg";
+    const auto start = std::chrono::steady_clock::now();
+    const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(got.result, ToolResult::TimeLimit);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_FALSE(fileExists(dst));
+    const auto r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FALSE(fileExists(win32::Widen(r[0].back()))) << "the temporary name is cleared";
 }
 
 TEST(ImageTool, MissingToolFailsWithoutOutput) {
     TempDir dir;
     magickPath = dir / L"no-tool.exe";
+    writeFileAtomically(dir / L"policy.xml", magickPolicyBytes());
     const std::wstring dst = dir / L"out.jpg";
+    EXPECT_EQ(runImageTool(widthConvertArgs(fixture(L"photo.jpg"), dst, 10, 75, 0)).result, ToolResult::NotStarted);
     EXPECT_EQ(widthConvertImage(fixture(L"photo.jpg"), dst, 10, 75, 0),
               std::optional<std::wstring>(L"convert error"));
     EXPECT_FALSE(fileExists(dst));
@@ -140,10 +281,13 @@ TEST_F(RealToolTest, ExifOrientationIsAppliedBeforeResizeAndRotation) {
 }
 
 TEST_F(RealToolTest, OutputNameWithPercentIsWrittenExactly) {
+    // Percent signs in the tool's own folder too.
+    useRealMagickIn(dir / L"tool 50%d");
     const std::wstring out = dir / L"trip%d_50%_%%.jpg";
     EXPECT_FALSE(qualityConvertImage(fixture(L"photo.png"), out, 75, 0).has_value());
-    EXPECT_EQ(listFiles(dir.path()), std::vector<std::wstring>{L"trip%d_50%_%%.jpg"});
+    EXPECT_EQ(listFiles(dir.path()), (std::vector<std::wstring>{L"tool 50%d", L"trip%d_50%_%%.jpg"}));
     EXPECT_EQ(identify(out), "JPEG 64 32");
+    EXPECT_EQ(listFiles(dir / L"tool 50%d"), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
 }
 
 TEST_F(RealToolTest, KoreanAndBlankPathsConvert) {
@@ -153,6 +297,35 @@ TEST_F(RealToolTest, KoreanAndBlankPathsConvert) {
     const std::wstring out = dir / L"사진 모음\\결과 1.png";
     EXPECT_FALSE(widthConvertImage(src, out, 32, 75, 0).has_value());
     EXPECT_EQ(identify(out), "PNG 32 16");
+}
+
+TEST_F(RealToolTest, TransparencyBecomesWhiteInJpegAndStaysElsewhere) {
+    // A red disc on a transparent canvas; the corner is outside the disc.
+    struct Case {
+        const wchar_t* source;
+        const wchar_t* out;
+        const char* corner;  // "r,g,b,a", or the alpha alone after "alpha "
+    };
+    const Case cases[] = {
+        {L"disc.png", L"png.jpg", "255,255,255,255"},
+        {L"disc.webp", L"webp.jpg", "255,255,255,255"},
+        {L"disc.png", L"png.png", "alpha 0"},
+        {L"disc.webp", L"webp.webp", "alpha 0"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring out = dir / c.out;
+        EXPECT_FALSE(qualityConvertImage(fixture(c.source), out, 90, 0).has_value()) << win32::Narrow(out);
+        const std::string corner = pixelAt(out, 1, 1);
+        const std::string want = c.corner;
+        if (want.rfind("alpha ", 0) == 0) {
+            EXPECT_EQ(corner.substr(corner.rfind(',') + 1), want.substr(6)) << win32::Narrow(out) << " " << corner;
+        } else {
+            EXPECT_EQ(corner, want) << win32::Narrow(out);
+        }
+        const std::string centre = pixelAt(out, 32, 32);
+        ASSERT_FALSE(centre.empty()) << win32::Narrow(out);
+        EXPECT_GT(std::stoi(centre), 230) << "the disc stays red: " << centre;
+    }
 }
 
 }  // namespace

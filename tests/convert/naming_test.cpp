@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "base/random.h"
 #include "convert/naming.h"
@@ -68,8 +69,71 @@ TEST(OutputNaming, PrefixesNameTheirOwnFoldersAndNeverCollide) {
     EXPECT_EQ(composeOutputPath(s, L"A", 1, names), L"D:\\out\\trip\\A\\trip_A.jpg");
     EXPECT_EQ(composeOutputPath(s, L"B", 2, names), L"D:\\out\\trip\\B\\trip_B.jpg");
     EXPECT_EQ(composeOutputPath(s, L"A", 3, names), L"D:\\out\\trip\\A\\trip_A (1).jpg");
-    // Given-out names compare exactly: a prefix differing in case is another name.
-    EXPECT_EQ(composeOutputPath(s, L"a", 4, names), L"D:\\out\\trip\\a\\trip_a.jpg");
+}
+
+TEST(OutputNaming, NamesDifferingOnlyInLetterCaseCollide) {
+    // The file system holds prefixes A and a in one folder.
+    OutputNames names;
+    const ConvSettings s = trip();
+    EXPECT_EQ(composeOutputPath(s, L"A", 1, names), L"D:\\out\\trip\\A\\trip_A.jpg");
+    EXPECT_EQ(composeOutputPath(s, L"a", 2, names), L"D:\\out\\trip\\a\\trip_a (1).jpg");
+    EXPECT_EQ(composeOutputPath(s, L"A", 3, names), L"D:\\out\\trip\\A\\trip_A (2).jpg");
+    EXPECT_EQ(composeOutputPath(s, L"사진Ä", 4, names), L"D:\\out\\trip\\사진Ä\\trip_사진Ä.jpg");
+    EXPECT_EQ(composeOutputPath(s, L"사진ä", 5, names), L"D:\\out\\trip\\사진ä\\trip_사진ä (1).jpg");
+}
+
+TEST(OutputNaming, NamesWindowsCannotHoldAreRefused) {
+    const ConvSettings s = trip();
+    for (const wchar_t* prefix : {L"2023/07", L"a\\b", L"what?", L"x:y", L"dots.", L"blank ", L"CON", L"lpt1",
+                                  L"nul.txt", L"tab\there"}) {
+        OutputNames names;
+        EXPECT_EQ(composeOutputPath(s, prefix, 1, names), L"") << win32::Narrow(prefix);
+    }
+    for (const wchar_t* work : {L"trail ", L"trail.", L"a/b", L"<x>", L"", L"AUX"}) {
+        ConvSettings bad = trip();
+        bad.workName = work;
+        OutputNames names;
+        EXPECT_EQ(composeOutputPath(bad, L"", 1, names), L"") << win32::Narrow(work);
+    }
+    // A name longer than a folder entry can be.
+    ConvSettings longName = trip();
+    longName.workName = std::wstring(200, L'w');
+    OutputNames names;
+    EXPECT_EQ(composeOutputPath(longName, std::wstring(60, L'p'), 1, names), L"");
+    EXPECT_NE(composeOutputPath(longName, std::wstring(40, L'p'), 2, names), L"");
+}
+
+// The names of the Part's algorithm, compared case-insensitively, by the
+// plain search that tries every number against every name given out.
+std::vector<std::wstring> plainNames(const ConvSettings& s, const std::vector<std::wstring>& prefixes) {
+    std::vector<std::wstring> given;
+    auto taken = [&](const std::wstring& p) {
+        for (const auto& g : given)
+            if (win32::EqualPathText(g, p)) return true;
+        return false;
+    };
+    for (const auto& prefix : prefixes) {
+        const std::wstring folder = prefix.empty() ? s.targetPath : s.targetPath + L"\\" + prefix;
+        const std::wstring base = s.workName + (prefix.empty() ? L"" : L"_" + prefix);
+        std::wstring path = folder + L"\\" + base + s.convExt;
+        for (int n = 1; taken(path); ++n) path = folder + L"\\" + base + L" (" + std::to_wstring(n) + L")" + s.convExt;
+        given.push_back(path);
+    }
+    return given;
+}
+
+TEST(OutputNaming, HashedNumberingGivesThePlainSearchsNames) {
+    std::vector<std::wstring> prefixes;
+    for (int i = 0; i < 600; ++i) {
+        const wchar_t* pick[] = {L"", L"A", L"a", L"beach", L"BEACH", L"", L"x"};
+        prefixes.push_back(pick[(i * 7 + i / 5) % 7]);
+    }
+    const ConvSettings s = trip();
+    OutputNames names;
+    std::vector<std::wstring> got;
+    for (size_t i = 0; i < prefixes.size(); ++i)
+        got.push_back(composeOutputPath(s, prefixes[i], static_cast<int>(i) + 1, names));
+    EXPECT_EQ(got, plainNames(s, prefixes));
 }
 
 TEST(OutputNaming, SourcesOfTheJobAreNeverGivenOut) {

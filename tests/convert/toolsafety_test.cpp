@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/paths.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
@@ -27,6 +29,20 @@ protected:
         makeDirAll(bin);
         CopyFileW(JoinPath({exeDir(), L"fakebin", L"rundll32.exe"}).c_str(), (bin + L"\\inkscape.exe").c_str(),
                   FALSE);
+    }
+
+    // The same tool with no policy at all, run directly in its own folder
+    // (a policy in the current folder would count); returns its exit status.
+    int runBare(const std::vector<std::wstring>& args) {
+        const std::wstring bare = dir / L"bare";
+        makeDirAll(bare);
+        CopyFileW(magickPath.c_str(), (bare + L"\\magick_x64.exe").c_str(), TRUE);
+        wchar_t old[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, old);
+        SetCurrentDirectoryW(bare.c_str());
+        const int status = runAndWait(bare + L"\\magick_x64.exe", args);
+        SetCurrentDirectoryW(old);
+        return status;
     }
 
     TempDir dir;
@@ -57,14 +73,8 @@ TEST_F(ToolSafetyTest, SvgOrPbmNamedJpgGivesNoOutputAndRunsNoOtherProgram) {
 TEST_F(ToolSafetyTest, WithoutThePolicyTheSameSvgReachesAnExternalProgram) {
     // The guard above is only meaningful if the stand-in would be seen: the
     // same tool without its policy does hand the SVG on.
-    const std::wstring bare = dir / L"bare";
-    makeDirAll(bare);
-    ASSERT_TRUE(CopyFileW(magickPath.c_str(), (bare + L"\\magick_x64.exe").c_str(), FALSE));
-    const std::wstring saved = magickPath;
-    magickPath = bare + L"\\magick_x64.exe";
     writeFile(dir / L"drawing.jpg", kSvg);
-    qualityConvertImage(dir / L"drawing.jpg", dir / L"out.png", 75, 0);
-    magickPath = saved;
+    runBare({dir / L"drawing.jpg", dir / L"out.png"});
     for (int i = 0; i < 50 && !fileExists(externalLog); ++i) Sleep(100);
     EXPECT_TRUE(fileExists(externalLog));
 }
@@ -88,6 +98,66 @@ TEST_F(ToolSafetyTest, NonImageAndEmptySourcesGiveNoOutput) {
         EXPECT_TRUE(qualityConvertImage(dir / name, out, 75, 0).has_value());
         EXPECT_FALSE(fileExists(out));
     }
+}
+
+// A policy that would lift every restriction and limit, were the tool to read it.
+const char kPermissivePolicy[] =
+    "<policymap>\n"
+    "  <policy domain=\"coder\" rights=\"read|write\" pattern=\"*\" />\n"
+    "  <policy domain=\"delegate\" rights=\"read|write|execute\" pattern=\"*\" />\n"
+    "  <policy domain=\"resource\" name=\"width\" value=\"1000KP\" />\n"
+    "</policymap>\n";
+
+TEST_F(ToolSafetyTest, PoliciesOutsideTheToolsFolderChangeNothing) {
+    // Places the tool would read a policy from besides its own folder: the
+    // folder the program was started from, and three environment settings.
+    struct Case {
+        const char* where;
+        const wchar_t* variable;  // none: the current folder
+        const wchar_t* subFolder;
+    };
+    const Case cases[] = {
+        {"current folder", nullptr, L""},
+        {"XDG_CONFIG_HOME", L"XDG_CONFIG_HOME", L"ImageMagick"},
+        {"MAGICK_CONFIGURE_PATH", L"MAGICK_CONFIGURE_PATH", L""},
+        {"MAGICK_HOME", L"MAGICK_HOME", L""},
+    };
+    // Wider than the policy's limit, and a real image otherwise.
+    writeFile(dir / L"wide.png", grayPng(70000, 1, 1));
+    writeFile(dir / L"drawing.jpg", kSvg);
+    writeFile(dir / L"bitmap.jpg", kPbm);
+    for (const auto& c : cases) {
+        const std::wstring elsewhere = dir / (L"elsewhere-" + win32::Widen(c.where));
+        makeDirAll(JoinPath({elsewhere, c.subFolder}));
+        writeFile(JoinPath({elsewhere, c.subFolder, L"policy.xml"}), kPermissivePolicy);
+        wchar_t old[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, old);
+        if (!c.variable) SetCurrentDirectoryW(elsewhere.c_str());
+        {
+            std::optional<EnvironmentOverride> setting;
+            if (c.variable) setting.emplace(c.variable, elsewhere);
+            for (const wchar_t* name : {L"drawing.jpg", L"bitmap.jpg", L"wide.png"}) {
+                const std::wstring out = elsewhere + L"\\" + name + L".png";
+                EXPECT_EQ(qualityConvertImage(dir / name, out, 75, 0), std::optional<std::wstring>(L"convert error"))
+                    << c.where << ": " << win32::Narrow(name);
+                EXPECT_FALSE(fileExists(out)) << c.where << ": " << win32::Narrow(name);
+            }
+        }
+        SetCurrentDirectoryW(old);
+    }
+    Sleep(500);
+    EXPECT_FALSE(fileExists(externalLog)) << "the tool started an external program";
+}
+
+TEST_F(ToolSafetyTest, WithoutThePolicysLimitsTheWideImageConverts) {
+    // The case above is only meaningful if the wide image fails for its width:
+    // the same tool with a policy that allows it converts it.
+    writeFile(dir / L"wide.png", grayPng(70000, 1, 1));
+    const std::wstring wide = dir / L"wide.png";
+    EXPECT_EQ(runBare({wide, dir / L"wide-out.png"}), 0);
+    EXPECT_GT(fileSize(dir / L"wide-out.png"), 0u);
+    EXPECT_EQ(qualityConvertImage(wide, dir / L"wide-out2.png", 75, 0), std::optional<std::wstring>(L"convert error"))
+        << "the program's policy refuses it";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// Stand-in for the image tool: logs its arguments with start and end times,
-// waits as long as FAKE_MAGICK_SLEEP_MS says and writes its last argument as
-// the output file unless FAKE_MAGICK_NO_OUTPUT is set.
+// Stand-in for the image tool: logs its arguments and current folder with
+// start and end times,
+// waits as long as FAKE_MAGICK_SLEEP_MS says (for ever with "never") and
+// writes its last argument as the output file unless FAKE_MAGICK_NO_OUTPUT is
+// set; FAKE_MAGICK_OUTPUT gives the file's content instead of "fake", and
+// FAKE_MAGICK_EXIT the exit status.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -49,20 +52,29 @@ int wmain() {
         args += utf8(argv[i]);
     }
     const std::string out = argc > 1 ? utf8(argv[argc - 1]) : std::string();
-    if (!log.empty()) logLine(log, "start\t" + std::to_string(now()) + "\t" + args + "\n");
+    wchar_t cwd[MAX_PATH];
+    const DWORD cwdLength = GetCurrentDirectoryW(MAX_PATH, cwd);
+    if (!log.empty())
+        logLine(log, "start\t" + std::to_string(now()) + "\t" + args + "\t" + utf8(std::wstring(cwd, cwdLength)) + "\n");
 
     const std::wstring sleep = env(L"FAKE_MAGICK_SLEEP_MS");
+    if (sleep == L"never") {
+        for (;;) Sleep(INFINITE);
+    }
     if (!sleep.empty()) Sleep(static_cast<DWORD>(std::stoul(sleep)));
 
     if (argc > 1 && env(L"FAKE_MAGICK_NO_OUTPUT").empty()) {
         HANDLE f = CreateFileW(argv[argc - 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
+            const bool given = GetEnvironmentVariableW(L"FAKE_MAGICK_OUTPUT", nullptr, 0) > 0;
+            const std::string content = given ? utf8(env(L"FAKE_MAGICK_OUTPUT")) : std::string("fake");
             DWORD wrote;
-            WriteFile(f, "fake", 4, &wrote, nullptr);
+            WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr);
             CloseHandle(f);
         }
     }
     if (!log.empty()) logLine(log, "end\t" + std::to_string(now()) + "\t" + out + "\n");
     LocalFree(argv);
-    return 0;
+    const std::wstring status = env(L"FAKE_MAGICK_EXIT");
+    return status.empty() ? 0 : std::stoi(status);
 }

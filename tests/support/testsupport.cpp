@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "app/extract.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
 #include "convert/naming.h"
+#include "convert/toolpolicy.h"
 #include "win32/handles.h"
 #include "win32/process.h"
 #include "win32/text.h"
@@ -85,8 +87,20 @@ void useRealMagick() {
     ASSERT_TRUE(fileExists(magickPath)) << "the test program carries no image tool";
 }
 
+void useRealMagickIn(const std::wstring& folder) {
+    useRealMagick();
+    const std::wstring tool = JoinPath({folder, L"magick_x64.exe"});
+    makeDirAll(folder);
+    ASSERT_TRUE(CopyFileW(magickPath.c_str(), tool.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(magickPolicyPath().c_str(), JoinPath({folder, L"policy.xml"}).c_str(), FALSE));
+    workTempDir = folder;
+    magickPath = tool;
+}
+
 void useFakeMagick(const std::wstring& logPath) {
     magickPath = JoinPath({exeDir(), L"fake_magick.exe"});
+    // The program runs no tool without its own policy beside it.
+    if (!magickPolicyIsOwn(magickPolicyPath())) writeFileAtomically(magickPolicyPath(), magickPolicyBytes());
     SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", logPath.c_str());
 }
 
@@ -159,6 +173,61 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
+}
+
+std::string pixelAt(const std::wstring& path, int x, int y) {
+    const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    std::string format;
+    for (const char* channel : {".r", ".g", ".b", ".a"}) {
+        if (!format.empty()) format += ",";
+        format += "%[fx:int(255*" + p + channel + "+0.5)]";
+    }
+    std::string out = runCapture(magickPath, {L"identify", L"-format", win32::Widen(format + "\n"), path});
+    return out.substr(0, out.find_first_of("\r\n"));
+}
+
+namespace {
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian32(crc32(type + data));
+}
+
+}  // namespace
+
+std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    // 8-bit grey; the rows given are black, stored uncompressed in a zlib
+    // stream of stored blocks, and any rows beyond them are missing.
+    const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string data(static_cast<size_t>(rows) * (width + 1), '\0');
+    std::string zlib("\x78\x01", 2);
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(data.size() - at, 65535);
+        const bool last = at + n == data.size();
+        zlib += static_cast<char>(last ? 1 : 0);
+        zlib += {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), static_cast<char>(~n & 0xFF),
+                 static_cast<char>((~n >> 8) & 0xFF)};
+        zlib += data.substr(at, n);
+        at += n;
+    } while (at < data.size());
+    // Adler-32 of zero bytes: a stays 1 and b grows by 1 per byte.
+    const std::uint32_t adler = (static_cast<std::uint32_t>(data.size() % 65521) << 16) | 1u;
+    zlib += bigEndian32(adler);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", "");
 }
 
 std::string withExifOrientation(const std::string& jpeg, int orientation) {

@@ -57,7 +57,11 @@ private:
 // Points workTempDir and magickPath at a shared folder holding the real,
 // extracted image tool and its policy.
 void useRealMagick();
-// Points magickPath at the stand-in tool, which logs to logPath.
+// The same tool and policy copied into a folder of the test's own, which
+// becomes workTempDir: for tests that look at the tool's folder.
+void useRealMagickIn(const std::wstring& folder);
+// Points magickPath at the stand-in tool, with the program's policy beside it,
+// which logs to logPath.
 void useFakeMagick(const std::wstring& logPath);
 
 // Format, width and height as the real tool's identify reports them
@@ -68,6 +72,15 @@ std::string identify(const std::wstring& path);
 // env entries NAME=value are added to, or replace, our own.
 int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
                const std::vector<std::wstring>& env = {}, DWORD timeoutMs = 120000);
+
+// The pixel's red, green, blue and alpha from 0 to 255 as "r,g,b,a", read
+// by the real tool.
+std::string pixelAt(const std::wstring& path, int x, int y);
+
+// A black 8-bit grey PNG of the given size holding image data for its first
+// rows only: all of them for a whole image, one for a small file declaring a
+// huge canvas.
+std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows);
 
 // A JPEG with an EXIF orientation tag, made from a plain JPEG.
 std::string withExifOrientation(const std::string& jpeg, int orientation);

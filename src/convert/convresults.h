@@ -1,0 +1,56 @@
+#pragma once
+// What became of each item of a batch job, for the end of the job to tell.
+// Filled by the job's thread and its workers, read once the job has reported
+// completion.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum class ItemReason {
+    Converted,
+    NotRun,          // the job ended before the item was converted
+    BadName,         // the work name, the prefix or the file name cannot be a Windows name as written
+    NotConfined,     // the tool's policy was not the program's own, so the tool was not run
+    ToolNotStarted,  // the tool could not be started
+    ExitStatus,      // the tool ended with a status other than 0 (exitStatus)
+    TimeLimit,       // the tool ran past the time limit and was ended
+    NoOutput,        // the tool left no output, or an empty one
+    NotPlaced,       // the output could not be moved to its place
+};
+
+struct ItemResult {
+    std::wstring source;
+    std::wstring output;  // empty when no name could be composed
+    ItemReason reason = ItemReason::NotRun;
+    unsigned long exitStatus = 0;
+    bool ok() const { return reason == ItemReason::Converted; }
+};
+
+class ConvResults {
+public:
+    // One entry per item, in list order, none of them run yet.
+    void Start(std::vector<ItemResult> items) {
+        std::lock_guard lock(mutex_);
+        items_ = std::move(items);
+    }
+    void SetOutput(size_t index, const std::wstring& output) {
+        std::lock_guard lock(mutex_);
+        if (index < items_.size()) items_[index].output = output;
+    }
+    void Finish(size_t index, ItemReason reason, unsigned long exitStatus = 0) {
+        std::lock_guard lock(mutex_);
+        if (index >= items_.size()) return;
+        items_[index].reason = reason;
+        items_[index].exitStatus = exitStatus;
+    }
+    std::vector<ItemResult> Items() const {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ItemResult> items_;
+};
