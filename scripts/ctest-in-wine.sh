@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs ctest in the build folder given, with one Wine server kept alive for
-# the whole run. The server and Wine's services keep inherited output open, so
-# they are ended on the way out.
+# Runs ctest in the build folder given (further arguments go to ctest), with
+# one Wine server kept alive for the whole run. The server and Wine's services
+# keep inherited output open, so they are ended on the way out. Each test
+# program runs through scripts/wine-test.sh, which fails a hung one quickly
+# with every thread's stack and runs windowed suites under heap checking.
 set -euo pipefail
 build="$1"
+shift
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
 wineserver -p 60 >/dev/null 2>&1 </dev/null || true
@@ -11,4 +14,4 @@ wineserver -p 60 >/dev/null 2>&1 </dev/null || true
 # program instead, they would hold its output pipe open and stall ctest.
 wine cmd.exe /c exit 0 >/dev/null 2>&1 </dev/null || true
 cd "$build"
-ctest --output-on-failure -j2 --timeout 600
+ctest --output-on-failure -j2 --timeout 600 "$@"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -74,11 +76,13 @@ const LayoutCase layoutCases[] = {
      },
      [](TestWindow&, Widgets& w, Placed& p) {
          const int m = w[0]->MinSizeHint().Width;
-         const Rect a = p[w[0].get()], b = p[w[1].get()];
-         EXPECT_EQ(a.Width + b.Width, 600);
-         EXPECT_NEAR(b.Width - m, 2 * (a.Width - m), 2);
-         EXPECT_EQ(a.X, 0);
-         EXPECT_EQ(b.X, a.Width);
+         const int h = w[0]->SizeHint().Height;
+         // Sorted by maximum ÷ factor, the factor-2 bar comes first and takes
+         // two thirds of the spare width, rounded; the other takes the rest.
+         const int second = m + static_cast<int>(std::lround((600 - 2 * m) * 2 / 3.0));
+         const int y = (40 - h) / 2;
+         EXPECT_EQ(p[w[0].get()], (Rect{0, y, 600 - second, h}));
+         EXPECT_EQ(p[w[1].get()], (Rect{600 - second, y, second, h}));
      }},
     {"GreedyWidgetStopsAtItsMaximumAndTheRestGoesOn", {600, 40}, 96,
      [](TestWindow& tw, Widgets& w) {
@@ -106,12 +110,20 @@ const LayoutCase layoutCases[] = {
          const int button = w[2]->MinSizeHint().Width;
          ASSERT_GT(pref0 + pref1 + button, 260) << "the case needs overflowing ideals";
          EXPECT_EQ(p[w[2].get()].Width, button);
-         const int l0 = p[w[0].get()].Width, l1 = p[w[1].get()].Width;
-         EXPECT_LT(l0, pref0);
-         EXPECT_LT(l1, pref1);
-         EXPECT_NEAR(l0 + l1 + button, 260, 1);
-         // Each gives up the same share of its own width.
-         EXPECT_NEAR(static_cast<double>(l0) / pref0, static_cast<double>(l1) / pref1, 0.02);
+         // The labels may shrink to nothing: each gives up its share of the
+         // overflow in proportion to pref − min, rounded.
+         const int excess = 260 - (pref0 + pref1 + button);
+         auto shrunk = [&](int pref) {
+             return pref - std::min(pref, static_cast<int>(std::lround(-excess * static_cast<double>(pref) / (pref0 + pref1))));
+         };
+         const int l0 = shrunk(pref0), l1 = shrunk(pref1);
+         // A rounding rest under three pixels leaves no share to move anyone.
+         ASSERT_LT(std::abs(260 - l0 - l1 - button), 3);
+         EXPECT_EQ(p[w[0].get()].X, 0);
+         EXPECT_EQ(p[w[0].get()].Width, l0);
+         EXPECT_EQ(p[w[1].get()].X, l0);
+         EXPECT_EQ(p[w[1].get()].Width, l1);
+         EXPECT_EQ(p[w[2].get()].X, l0 + l1);
      }},
     {"FixWidthIsExactAt96Dpi", {500, 40}, 96,
      [](TestWindow& tw, Widgets& w) {
@@ -177,18 +189,48 @@ const LayoutCase layoutCases[] = {
      }},
     {"FlowRowsWrap", {250, 200}, 96,
      [](TestWindow& tw, Widgets& w) {
-         ASSERT_FALSE(tw.window->SetLayout(NewFlowLayout()));
+         auto flow = NewFlowLayout();
+         ASSERT_FALSE(flow->SetMargins({9, 9, 9, 9}));
+         ASSERT_FALSE(flow->SetSpacing(6));
+         ASSERT_FALSE(tw.window->SetLayout(flow));
          for (int i = 0; i < 3; ++i) {
              add(w, NewPushButton(tw.client()));
-             ASSERT_FALSE(w.back()->FixWidth(100));
+             ASSERT_FALSE(w.back()->SetMinMaxSize({100, 30}, {100, 30}));
          }
      },
      [](TestWindow&, Widgets& w, Placed& p) {
-         const Rect a = p[w[0].get()], b = p[w[1].get()], c = p[w[2].get()];
-         EXPECT_EQ(a.Y, b.Y);
-         EXPECT_GE(b.X, a.X + 100);
-         EXPECT_GE(c.Y, a.Y + a.Height);
-         EXPECT_EQ(c.Width, 100);
+         // 232 pixels inside the margins hold two tiles and a gap (206); the
+         // rest of each row is shared equally and each tile centred in its
+         // share; rows are 30 high (the fixed height) and 6 apart, each tile
+         // at its ideal height centred in its row.
+         const int h = w[0]->SizeHint().Height;
+         const int dy = (30 - h) / 2;
+         EXPECT_EQ(p[w[0].get()], (Rect{9 + 6, 9 + dy, 100, h}));
+         EXPECT_EQ(p[w[1].get()], (Rect{9 + 6 + 100 + 6 + 6 + 6, 9 + dy, 100, h}));
+         EXPECT_EQ(p[w[2].get()], (Rect{9 + 66, 9 + 30 + 6 + dy, 100, h}));
+     }},
+    {"EmptyCompositeIsLaidOutByTheStandByLayout", {300, 100}, 96,
+     [](TestWindow& tw, Widgets& w) {
+         auto inner = add(w, NewComposite(tw.client()));
+         auto box = NewVBoxLayout();
+         ASSERT_FALSE(box->SetMargins({9, 9, 9, 9}));
+         ASSERT_FALSE(static_cast<Composite*>(inner.get())->SetLayout(box));
+     },
+     [](TestWindow&, Widgets& w, Placed&) {
+         // Its own margins do not count without children.
+         EXPECT_EQ(w[0]->MinSizeHint(), (Size{0, 0}));
+     }},
+    {"ContainerWithoutALayoutSpacesItsChildrenBySix", {300, 100}, 96,
+     [](TestWindow& tw, Widgets& w) {
+         ASSERT_FALSE(tw.window->SetLayout(nullptr));
+         for (int i = 0; i < 2; ++i) {
+             add(w, NewPushButton(tw.client()));
+             ASSERT_FALSE(w.back()->SetMinMaxSize({100, 30}, {100, 30}));
+         }
+     },
+     [](TestWindow& tw, Widgets&, Placed&) {
+         auto root = CreateLayoutItemsForContainer(tw.window->ClientComposite(), 96);
+         EXPECT_EQ(root->MinSizeForSize({300, 100}), (Size{100 + 6 + 100, 30}));
      }},
 };
 

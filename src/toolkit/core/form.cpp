@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
@@ -54,23 +55,14 @@ MaybeError FormBase::initKind() {
     std::weak_ptr<WindowBase> weakSelf = weak_from_this();
     std::shared_ptr<WindowGroup> grp = group;
     HWND hwnd = hWnd;
-    performer = std::make_unique<LayoutPerformer>(
-        [weakSelf, grp, hwnd, this](std::shared_ptr<ContainerLayoutItem> root, std::vector<LayoutResult> results) {
-            auto sw = stopwatch;
-            grp->synchronizeLayout(formLayoutResult{
-                this, [weakSelf, root, results = std::move(results), sw] {
-                    auto self = weakSelf.lock();
-                    if (!self || self->IsDisposed()) return;
-                    const auto t0 = std::chrono::steady_clock::now();
-                    applyLayoutResults(results);
-                    if (sw) {
-                        std::lock_guard lock(sw->mutex);
-                        sw->lastApplyMs = msSince(t0);
-                        sw->passesApplied++;
-                    }
-                }});
-            PostMessageW(hwnd, syncMessage(), 0, 0);
-        });
+    performer = std::make_unique<LayoutPerformer>([weakSelf, grp, hwnd, this](LayoutPass pass) {
+        grp->synchronizeLayout(formLayoutResult{this, [weakSelf, pass = std::move(pass)] {
+                                                    auto self = weakSelf.lock();
+                                                    if (!self || self->IsDisposed()) return;
+                                                    static_cast<FormBase*>(self.get())->applyLayoutPass(pass);
+                                                }});
+        PostMessageW(hwnd, syncMessage(), 0, 0);
+    });
     if (stopwatch) performer->updateStopwatch(stopwatch);
     return std::nullopt;
 }
@@ -87,6 +79,16 @@ void FormBase::publishingEnded() {
 void FormBase::SetStopwatch(std::shared_ptr<LayoutStopwatch> sw) {
     stopwatch = std::move(sw);
     if (performer) performer->updateStopwatch(stopwatch);
+}
+
+void FormBase::applyLayoutPass(const LayoutPass& pass) {
+    const auto t0 = std::chrono::steady_clock::now();
+    applyLayoutResults(pass.results);
+    if (stopwatch) {
+        std::lock_guard lock(stopwatch->mutex);
+        stopwatch->lastApplyMs = msSince(t0);
+        stopwatch->passesApplied++;
+    }
 }
 
 void FormBase::stopLayoutPerformer() {
@@ -110,19 +112,34 @@ MaybeError FormBase::SetLayout(std::shared_ptr<LayoutBase> layout) {
     return {client.Width + outer.Width - inner.Width, client.Height + outer.Height - inner.Height};
 }
 
-::Size FormBase::layoutMinSizeFor(::Size size) {
+::Size FormBase::clientSizeForWindow(::Size window) const {
+    const ::Size outer = SizePixels();
+    const Rect inner = ClientBoundsPixels();
+    return {window.Width - (outer.Width - inner.Width), window.Height - (outer.Height - inner.Height)};
+}
+
+::Size FormBase::layoutMinSizeFor(::Size clientSize) {
     auto tree = CreateLayoutItemsForContainer(clientComposite.get());
-    return tree->MinSizeForSize(size);
+    return tree->MinSizeForSize(clientSize);
+}
+
+::Size FormBase::minWindowSizeFor(::Size windowSize) {
+    return windowSizeForClient(layoutMinSizeFor(clientSizeForWindow(windowSize)));
 }
 
 bool FormBase::startLayout() {
     if (!performer || !clientComposite || !hWnd) return false;
     if (inSizingLoop && !startingLayoutViaSizingLoop) return false;
+    // Decided now: enlarging the window below runs a nested pass that must
+    // not turn this one into an ordinary request.
+    const bool direct = startingLayoutViaSizingLoop;
     const auto t0 = std::chrono::steady_clock::now();
-    const ::Size outer = SizePixels();
     const Rect client = ClientBoundsPixels();
-    ::Size cs{proposedSize.Width - (outer.Width - client.Width), proposedSize.Height - (outer.Height - client.Height)};
-    const ::Size m = layoutMinSizeFor(proposedSize);
+    ::Size cs = clientSizeForWindow(proposedSize);
+    // From the client size, as WM_GETMINMAXINFO does: the minimum for the
+    // (wider) window size could exceed the client and grow the window at
+    // every pass.
+    const ::Size m = layoutMinSizeFor(cs);
     if (cs.Width < m.Width || cs.Height < m.Height) {
         cs = maxSize(cs, m);
         const ::Size ws = windowSizeForClient(cs);
@@ -138,14 +155,14 @@ bool FormBase::startLayout() {
         stopwatch->passesStarted++;
         stopwatch->lastBuildMs = msSince(t0);
     }
-    lastLayoutRequest = performer->performLayout(root, cs, startingLayoutViaSizingLoop);
+    lastLayoutRequest = performer->performLayout(root, cs, direct);
     return true;
 }
 
 MaybeError FormBase::SetBoundsPixels(Rect b) {
     if (clientComposite && clientComposite->layout) {
-        const ::Size m1 = windowSizeForClient(layoutMinSizeFor({b.Width, b.Height}));
-        const ::Size m2 = windowSizeForClient(layoutMinSizeFor(m1));
+        const ::Size m1 = minWindowSizeFor({b.Width, b.Height});
+        const ::Size m2 = minWindowSizeFor(m1);
         b.Width = std::max(b.Width, m2.Width);
         b.Height = std::max(b.Height, m2.Height);
     }
@@ -262,12 +279,8 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (suspended || proposedSize == ::Size{} || !clientComposite) break;
         ::Size min;
         if (clientComposite->layout) {
-            const ::Size outer = SizePixels();
-            const Rect client = ClientBoundsPixels();
-            const ::Size cs{proposedSize.Width - (outer.Width - client.Width),
-                            proposedSize.Height - (outer.Height - client.Height)};
-            const ::Size m1 = windowSizeForClient(layoutMinSizeFor(cs));
-            min = proposedSize.Width < m1.Width ? windowSizeForClient(layoutMinSizeFor(m1)) : m1;
+            const ::Size m1 = minWindowSizeFor(proposedSize);
+            min = proposedSize.Width < m1.Width ? minWindowSizeFor(m1) : m1;
         }
         const ::Size own = MinSizePixels();
         auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -280,12 +293,14 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!(wp->flags & SWP_NOSIZE) && clientComposite && clientComposite->layout && !suspended) {
             proposedSize = {wp->cx, wp->cy};
             if (inSizingLoop) {
-                startingLayoutViaSizingLoop = true;
+                // Restored, not cleared: this may run nested inside a pass
+                // that enlarges the window, and that pass is direct too.
+                const bool outer = std::exchange(startingLayoutViaSizingLoop, true);
                 const bool begun = startLayout();
-                startingLayoutViaSizingLoop = false;
+                startingLayoutViaSizingLoop = outer;
                 if (begun) {
                     // The contents follow the mouse: wait for this pass and apply it now.
-                    if (auto results = performer->waitLayoutResults(lastLayoutRequest)) applyLayoutResults(*results);
+                    if (auto pass = performer->waitLayoutResults(lastLayoutRequest)) applyLayoutPass(*pass);
                 }
             } else {
                 startLayout();

@@ -50,6 +50,8 @@ public:
     Event& IconChanged() { return iconChangedPublisher.Event(); }
 
     void stopLayoutPerformer();
+    // Applies a computed pass (its item tree alive meanwhile) and records the time.
+    void applyLayoutPass(const LayoutPass& pass);
     // Starts a layout pass; false when none could start.
     virtual bool startLayout();
     // Counts publications in progress; the outermost one's end starts a
@@ -84,7 +86,11 @@ public:
 protected:
     // Window size of a client size, with this form's frame.
     ::Size windowSizeForClient(::Size client) const;
-    ::Size layoutMinSizeFor(::Size windowSize);
+    ::Size clientSizeForWindow(::Size window) const;
+    // The layout's minimum for a client size.
+    ::Size layoutMinSizeFor(::Size clientSize);
+    // The window size of the layout's minimum for the client of a window size.
+    ::Size minWindowSizeFor(::Size windowSize);
 };
 
 using Form = FormBase;

@@ -18,14 +18,15 @@ std::shared_ptr<ContainerLayoutItem> CreateLayoutItemsForContainer(Container* co
 std::shared_ptr<ContainerLayoutItem> createLayoutItemsForContainerWithContext(Container* container,
                                                                               const std::shared_ptr<LayoutContext>& ctx) {
     WindowBase* window = container->AsWindow();
+    // The stand-by layout serves a container without a layout or without
+    // children; its margins, spacing and alignment are the ones that count.
     std::shared_ptr<LayoutBase> layout = container->Layout();
+    if (!layout || container->Children().Len() == 0) layout = standbyLayout();
     std::shared_ptr<ContainerLayoutItem> item;
     if (WidgetBase* widget = window->AsWidgetBase()) {
         item = std::dynamic_pointer_cast<ContainerLayoutItem>(widget->CreateLayoutItem(ctx));
     } else {
-        std::shared_ptr<LayoutBase> use = layout;
-        if (!use || container->Children().Len() == 0) use = standbyLayout();
-        item = use->CreateLayoutItem(ctx);
+        item = layout->CreateLayoutItem(ctx);
     }
     item->ctx = ctx;
     item->handle = window->Handle();
@@ -34,11 +35,9 @@ std::shared_ptr<ContainerLayoutItem> createLayoutItemsForContainerWithContext(Co
         item->geometry = widget->geometry;
         item->geometry.ConsumingSpaceWhenInvisible = widget->alwaysConsumeSpace;
     }
-    if (layout) {
-        item->alignment = layout->alignment;
-        item->margins96dpi = layout->margins96dpi;
-        item->spacing96dpi = layout->spacing96dpi;
-    }
+    item->alignment = layout->alignment;
+    item->margins96dpi = layout->margins96dpi;
+    item->spacing96dpi = layout->spacing96dpi;
     if (item->children.empty()) {
         for (auto& child : container->Children().items) {
             std::shared_ptr<LayoutItem> childItem = createLayoutItemForWidgetWithContext(child.get(), ctx);

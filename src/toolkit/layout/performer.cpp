@@ -1,7 +1,6 @@
 #include "toolkit/layout/performer.h"
 
-LayoutPerformer::LayoutPerformer(Deliver deliver)
-    : deliver_(std::move(deliver)), thread_([this](std::stop_token stop) { run(stop); }) {}
+LayoutPerformer::LayoutPerformer(Deliver deliver) : deliver_(std::move(deliver)), thread_([this] { run(); }) {}
 
 LayoutPerformer::~LayoutPerformer() { quit(); }
 
@@ -9,9 +8,12 @@ std::uint64_t LayoutPerformer::performLayout(std::shared_ptr<ContainerLayoutItem
     std::lock_guard lock(mutex_);
     pendingRoot_ = std::move(root);
     pendingSize_ = clientSize;
-    pendingDirect_ = direct;
     const std::uint64_t request = ++generation_;
+    // A newer request supersedes any direct one still waited for.
+    directRequest_ = direct ? request : 0;
+    directPass_.reset();
     wake_.notify_all();
+    resultsReady_.notify_all();
     return request;
 }
 
@@ -20,40 +22,41 @@ void LayoutPerformer::updateStopwatch(std::shared_ptr<LayoutStopwatch> stopwatch
     stopwatch_ = std::move(stopwatch);
 }
 
-std::optional<std::vector<LayoutResult>> LayoutPerformer::waitLayoutResults(std::uint64_t request) {
+std::optional<LayoutPass> LayoutPerformer::waitLayoutResults(std::uint64_t request, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    resultsReady_.wait(lock, [&] { return quit_ || directDone_ >= request; });
-    if (directDone_ != request) return std::nullopt;
-    directRoot_.reset();
-    return std::move(directResults_);
+    resultsReady_.wait_for(lock, timeout, [&] { return quit_ || generation_ != request || directPass_; });
+    std::optional<LayoutPass> pass;
+    if (directRequest_ == request) {
+        pass = std::move(directPass_);
+        directPass_.reset();
+        // Not taken in time: the performer hands the pass to the queue.
+        directRequest_ = 0;
+    }
+    return pass;
 }
 
 void LayoutPerformer::quit() {
     {
         std::lock_guard lock(mutex_);
-        if (quit_) return;
         quit_ = true;
         wake_.notify_all();
         resultsReady_.notify_all();
     }
-    thread_.request_stop();
     if (thread_.joinable()) thread_.join();
 }
 
-void LayoutPerformer::run(std::stop_token stop) {
+void LayoutPerformer::run() {
     for (;;) {
         std::shared_ptr<ContainerLayoutItem> root;
         Size size;
-        bool direct;
         std::uint64_t request;
         std::shared_ptr<LayoutStopwatch> stopwatch;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [&] { return quit_ || pendingRoot_ != nullptr; });
-            if (quit_ || stop.stop_requested()) return;
+            wake_.wait(lock, [&] { return quit_ || pendingRoot_ != nullptr; });
+            if (quit_) return;
             root = std::move(pendingRoot_);
             size = pendingSize_;
-            direct = pendingDirect_;
             request = generation_;
             stopwatch = stopwatch_;
         }
@@ -64,20 +67,20 @@ void LayoutPerformer::run(std::stop_token stop) {
         };
         const auto started = std::chrono::steady_clock::now();
         std::vector<LayoutResult> results = layoutTree(root, size, cancelled);
-        if (cancelled()) continue;
         if (stopwatch) {
             std::lock_guard lock(stopwatch->mutex);
             stopwatch->lastComputeMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         }
-        if (direct) {
+        {
             std::lock_guard lock(mutex_);
-            directResults_ = std::move(results);
-            directRoot_ = root;
-            directDone_ = request;
-            resultsReady_.notify_all();
-        } else {
-            deliver_(std::move(root), std::move(results));
+            if (quit_ || generation_ != request) continue;
+            if (directRequest_ == request) {
+                directPass_ = LayoutPass{std::move(root), std::move(results)};
+                resultsReady_.notify_all();
+                continue;
+            }
         }
+        deliver_(LayoutPass{std::move(root), std::move(results)});
     }
 }
