@@ -1,6 +1,8 @@
 // Layout speed: a form with 500 widgets in nested boxes. Prints the time of
 // one layout pass (item tree build, computation, application) for the first
-// pass and for a pass after a resize, and their ratio.
+// pass and for a pass after a resize, and their ratio; then the application
+// of a resize pass against a bare batch of deferred moves that takes the same
+// windows from the same places to the same rectangles, and their ratio.
 
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include "toolkit/widgets/label.h"
 #include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
+#include "toolkit/layout/performer.h"
 #include "toolkit/widgets/lineedit.h"
 #include "toolkit/widgets/pushbutton.h"
 
@@ -79,6 +82,21 @@ std::shared_ptr<MainWindow> buildForm(int& widgets) {
     return mw;
 }
 
+// The same moves as applying the results does, with nothing around them:
+// one deferred batch per container.
+double bareMoves(const std::vector<LayoutResult>& results) {
+    const auto t0 = Clock::now();
+    for (const LayoutResult& lr : results) {
+        if (lr.items.empty()) continue;
+        HDWP hdwp = BeginDeferWindowPos(static_cast<int>(lr.items.size()));
+        for (const LayoutResultItem& ri : lr.items)
+            hdwp = DeferWindowPos(hdwp, ri.Item->handle, nullptr, ri.Bounds.X, ri.Bounds.Y, ri.Bounds.Width,
+                                  ri.Bounds.Height, SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOZORDER);
+        EndDeferWindowPos(hdwp);
+    }
+    return ms(t0, Clock::now());
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -110,5 +128,31 @@ int wmain() {
     std::printf("pass after resize: %.2f ms (build %.2f, compute %.2f, apply %.2f)\n", median(resized),
                 median(resizedBuild), median(resizedCompute), median(resizedApply));
     std::printf("ratio resize/first: %.3f\n", median(resized) / median(first));
+
+    // Apply and bare batch alternate on one form, each moving every window
+    // from the wide arrangement to the narrow one.
+    auto mw = buildForm(widgets);
+    ShowWindow(mw->Handle(), SW_SHOWNA);
+    auto resultsFor = [&](Size client) {
+        auto root = CreateLayoutItemsForContainer(mw->ClientComposite());
+        root->handle = mw->Handle();
+        auto results = layoutTree(root, client, [] { return false; });
+        return LayoutPass{root, std::move(results)};
+    };
+    const LayoutPass wide = resultsFor({1180, 860});
+    const LayoutPass narrow = resultsFor({1000, 860});
+    std::vector<double> apply, bare;
+    for (int round = 0; round < 15; ++round) {
+        applyLayoutResults(wide.results);
+        const auto t0 = Clock::now();
+        applyLayoutResults(narrow.results);
+        apply.push_back(ms(t0, Clock::now()));
+        applyLayoutResults(wide.results);
+        bare.push_back(bareMoves(narrow.results));
+    }
+    mw->Dispose();
+    std::printf("apply of a resize pass: %.2f ms; bare deferred batch of the same moves: %.2f ms (medians of %zu)\n",
+                median(apply), median(bare), apply.size());
+    std::printf("ratio apply/bare: %.3f (target at most 1.1)\n", median(apply) / median(bare));
     return 0;
 }

@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64
+  # Marlett, which Wine draws title-bar buttons with ("0 1 r" without it).
+  fonts-wine
   xvfb xauth xdotool
   fonts-nanum
   imagemagick
