@@ -29,6 +29,13 @@ struct PassTimes {
     double total() const { return build + compute + apply; }
 };
 
+void must(MaybeError err) {
+    if (err) {
+        std::fprintf(stderr, "toolkit call failed\n");
+        std::exit(1);
+    }
+}
+
 template <typename T>
 T* must(Result<std::shared_ptr<T>> made) {
     if (!made) {
@@ -48,7 +55,7 @@ PassTimes pass(MainWindow* mw, Size client) {
     const auto t1 = Clock::now();
     auto results = layoutTree(root, client, [] { return false; });
     const auto t2 = Clock::now();
-    applyLayoutResults(results);
+    must(applyLayoutResults(results));
     const auto t3 = Clock::now();
     t.build = ms(t0, t1);
     t.compute = ms(t1, t2);
@@ -59,23 +66,23 @@ PassTimes pass(MainWindow* mw, Size client) {
 // 25 rows × 4 columns × 5 widgets = 500 widgets, 125 composites around them.
 std::shared_ptr<MainWindow> buildForm(int& widgets) {
     auto mw = *NewMainWindowWithCfg({L"layout bench", {0, 0, 1200, 900}});
-    mw->SetLayout(NewVBoxLayout());
+    must(mw->SetLayout(NewVBoxLayout()));
     widgets = 0;
     for (int r = 0; r < 25; ++r) {
         Composite* row = must(NewComposite(mw.get()));
         auto h = NewHBoxLayout();
-        h->SetSpacing(6);
-        row->SetLayout(h);
+        must(h->SetSpacing(6));
+        must(row->SetLayout(h));
         for (int c = 0; c < 4; ++c) {
             Composite* col = must(NewComposite(row));
             auto v = NewVBoxLayout();
-            v->SetSpacing(2);
-            col->SetLayout(v);
-            must(NewLabel(col))->SetText(L"이름 " + std::to_wstring(r * 4 + c));
+            must(v->SetSpacing(2));
+            must(col->SetLayout(v));
+            must(must(NewLabel(col))->SetText(L"이름 " + std::to_wstring(r * 4 + c)));
             must(NewLineEdit(col));
-            must(NewPushButton(col))->SetText(L"변경");
-            must(NewCheckBox(col))->SetText(L"사용");
-            must(NewLabel(col))->SetText(L"설명");
+            must(must(NewPushButton(col))->SetText(L"변경"));
+            must(must(NewCheckBox(col))->SetText(L"사용"));
+            must(must(NewLabel(col))->SetText(L"설명"));
             widgets += 5;
         }
     }

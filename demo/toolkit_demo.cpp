@@ -29,6 +29,10 @@
 
 namespace {
 
+void must(MaybeError err) {
+    if (err) endProcessWithStop(err->Text());
+}
+
 template <typename T>
 T* must(Result<std::shared_ptr<T>> made) {
     if (!made) endProcessWithStop(made.error().Text());
@@ -37,7 +41,7 @@ T* must(Result<std::shared_ptr<T>> made) {
 
 Label* label(Container* parent, const wchar_t* text) {
     Label* l = must(NewLabel(parent));
-    l->SetText(text);
+    must(l->SetText(text));
     return l;
 }
 
@@ -84,8 +88,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         for (const wchar_t* caption : {L"원본경로", L"대상경로"}) {
             ui->Composite({1});
             label(ui->CurrentParent(), caption);
-            must(NewLineEdit(ui->CurrentParent()))->SetText(L"C:\\사진\\2026 여행");
-            must(NewPushButton(ui->CurrentParent()))->SetText(L"변경");
+            must(must(NewLineEdit(ui->CurrentParent()))->SetText(L"C:\\사진\\2026 여행"));
+            must(must(NewPushButton(ui->CurrentParent()))->SetText(L"변경"));
             ui->End();
         }
         ui->End();
@@ -96,34 +100,34 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         ui->End();
 
         ui->Composite({1});
-        must(NewCheckBox(ui->CurrentParent()))->SetText(L"하위 폴더 포함");
-        must(NewCheckBox(ui->CurrentParent()))->SetText(L"기존 파일 덮어쓰기");
+        must(must(NewCheckBox(ui->CurrentParent()))->SetText(L"하위 폴더 포함"));
+        must(must(NewCheckBox(ui->CurrentParent()))->SetText(L"기존 파일 덮어쓰기"));
         must(NewHSpacer(ui->CurrentParent()));
         ui->End();
 
         ui->Composite({1});
         for (const wchar_t* caption : {L"원본크기", L"가로고정", L"세로고정"})
-            must(NewRadioButton(ui->CurrentParent()))->SetText(caption);
+            must(must(NewRadioButton(ui->CurrentParent()))->SetText(caption));
         must(NewHSpacer(ui->CurrentParent()));
         ui->End();
 
         ui->Composite({1});
         label(ui->CurrentParent(), L"변환형식");
-        must(NewDropDownBox(ui->CurrentParent()))->SetModel({L"JPG", L"WEBP", L"PNG"});
+        must(must(NewDropDownBox(ui->CurrentParent()))->SetModel({L"JPG", L"WEBP", L"PNG"}));
         label(ui->CurrentParent(), L"품질");
         ComboBox* quality = must(NewDropDownBox(ui->CurrentParent()));
-        quality->SetModel({L"100", L"95", L"90", L"85", L"80", L"75", L"70"});
-        quality->SetCurrentIndex(5);
+        must(quality->SetModel({L"100", L"95", L"90", L"85", L"80", L"75", L"70"}));
+        must(quality->SetCurrentIndex(5));
         must(NewHSpacer(ui->CurrentParent()));
         ui->End();
 
         ui->Composite({1});
         must(NewHSpacer(ui->CurrentParent()));
         PushButton* wait = must(NewPushButton(ui->CurrentParent()));
-        wait->SetText(L"2초 대기");
+        must(wait->SetText(L"2초 대기"));
         MainWindow* mw = ui->Window();
         wait->Clicked().Attach([mw] { runWaitDialog(mw); });
-        must(NewPushButton(ui->CurrentParent()))->SetText(L"변환시작");
+        must(must(NewPushButton(ui->CurrentParent()))->SetText(L"변환시작"));
         ui->End();
         must(NewVSpacer(ui->CurrentParent()));
         ui->End();  // the left pane
@@ -131,7 +135,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         ImageView* view = must(NewImageView(ui->CurrentParent()));
         view->SetMode(ImageViewModeScaleToFit);
         std::shared_ptr<Image> image = LoadImage(photo);
-        if (image) view->SetImage(image);
+        if (image) must(view->SetImage(image));
         ui->End();  // the splitter
 
         if (openDialog) ui->startingFunc = [ui, mw] { ui->Sync([mw] { runWaitDialog(mw); }); };

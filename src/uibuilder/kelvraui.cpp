@@ -3,6 +3,10 @@
 #include "base/paths.h"
 #include "toolkit/layout/layout.h"
 
+// The builder reports nothing of the toolkit's setters: the values it passes
+// are valid, and a refused system call leaves the window as the system made
+// it. Append and End ignore refusals of the child list.
+
 namespace {
 
 std::shared_ptr<Icon> theBuilderIcon;
@@ -16,17 +20,17 @@ std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, std::initializer_list<LayoutK
     else if (k == 1) layout = NewHBoxLayout();
     else if (k == 2) layout = NewFlowLayout();
     else layout = NewVBoxLayout();
-    layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
-    layout->SetSpacing(6);
+    std::ignore = layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
+    std::ignore = layout->SetSpacing(6);
     return layout;
 }
 
 void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::optional<Margins> margins,
                       std::initializer_list<LayoutKind> kind) {
     auto layout = layoutFor(LayoutOp::Form, kind);
-    if (margins) layout->SetMargins(*margins);
-    form->SetLayout(layout);
-    if (theBuilderIcon) form->SetIcon(theBuilderIcon);
+    if (margins) std::ignore = layout->SetMargins(*margins);
+    std::ignore = form->SetLayout(layout);
+    if (theBuilderIcon) std::ignore = form->SetIcon(theBuilderIcon);
     std::weak_ptr<KelvraUI> weak = ui;
     form->Closing().Attach([weak](bool& canceled, CloseReason) {
         if (auto self = weak.lock()) self->closeCheck(canceled);
@@ -42,9 +46,9 @@ std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, 
     if (!mw) stop(L"create window failed. please check manifest and .syso");
     ui->window = *mw;
     MainWindow* w = ui->window.get();
-    w->SetTitle(title);
-    w->SetWidth(width);
-    w->SetHeight(height);
+    std::ignore = w->SetTitle(title);
+    std::ignore = w->SetWidth(width);
+    std::ignore = w->SetHeight(height);
     installFormParts(ui, w, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
     w->Starting().Attach([weak] {
@@ -68,10 +72,10 @@ std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title
     if (!dlg) stop(dlg.error().Message());
     ui->dialog = *dlg;
     Dialog* d = ui->dialog.get();
-    d->SetTitle(title);
-    d->SetWidth(width);
-    d->SetHeight(height);
-    d->SetMinMaxSize({width, height}, {width, height});
+    std::ignore = d->SetTitle(title);
+    std::ignore = d->SetWidth(width);
+    std::ignore = d->SetHeight(height);
+    std::ignore = d->SetMinMaxSize({width, height}, {width, height});
     ui->NoResize();
     installFormParts(ui, d, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
@@ -108,8 +112,8 @@ Container* KelvraUI::CurrentParent() const {
 ::Composite* KelvraUI::Composite(std::initializer_list<LayoutKind> kind) {
     auto c = NewCompositeWithStyle(CurrentParent(), 0);
     if (!c) stop(c.error().Message());
-    (*c)->SetLayout(layoutFor(LayoutOp::Form, kind));
-    (*c)->Layout()->SetMargins({});
+    std::ignore = (*c)->SetLayout(layoutFor(LayoutOp::Form, kind));
+    std::ignore = (*c)->Layout()->SetMargins({});
     parentList.push_back(c->get());
     return c->get();
 }
@@ -117,8 +121,8 @@ Container* KelvraUI::CurrentParent() const {
 ::GroupBox* KelvraUI::GroupBox(const std::wstring& title, std::initializer_list<LayoutKind> kind) {
     auto g = NewGroupBox(CurrentParent());
     if (!g) stop(g.error().Message());
-    if (!title.empty()) (*g)->SetTitle(title);
-    (*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind));
+    if (!title.empty()) std::ignore = (*g)->SetTitle(title);
+    std::ignore = (*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind));
     parentList.push_back(g->get());
     return g->get();
 }
@@ -136,10 +140,10 @@ void KelvraUI::End() {
     Container* removed = parentList.back();
     parentList.pop_back();
     if (auto* w = removed->AsWindow()->AsWidgetBase())
-        CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this()));
+        std::ignore = CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this()));
 }
 
-void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) { CurrentParent()->Children().Add(widget); }
+void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) { std::ignore = CurrentParent()->Children().Add(widget); }
 
 void KelvraUI::StartForeground() {
     if (dialog) stop(L"StartForeground() method is not support dialog window. Use StartForegroundDLG() method");

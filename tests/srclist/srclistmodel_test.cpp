@@ -58,7 +58,7 @@ TEST(SrcListModel, SetCheckedChangesOnlyThatRowAndPublishesNothing) {
     EXPECT_FALSE(m.Checked(0));
     EXPECT_TRUE(m.Checked(1));
     EXPECT_FALSE(m.Checked(2));
-    m.SetChecked(1, false);
+    EXPECT_FALSE(m.SetChecked(1, false).has_value());
     EXPECT_FALSE(m.Checked(1));
     EXPECT_EQ(events, 0);
 }

@@ -83,10 +83,9 @@ std::unique_ptr<TestWindow> newTestWindow(Orientation orientation, int clientWid
     tw->stopwatch = std::make_shared<LayoutStopwatch>();
     tw->window->SetStopwatch(tw->stopwatch);
     auto layout = std::make_shared<BoxLayout>(orientation);
-    layout->SetMargins(margins);
-    layout->SetSpacing(spacing);
-    tw->window->SetLayout(layout);
-    tw->window->SetClientSizePixels({clientWidth, clientHeight});
+    if (layout->SetMargins(margins) || layout->SetSpacing(spacing) || tw->window->SetLayout(layout) ||
+        tw->window->SetClientSizePixels({clientWidth, clientHeight}))
+        return nullptr;
     return tw;
 }
 

@@ -21,11 +21,10 @@ namespace {
 std::shared_ptr<Dialog> newTestDialog(FormBase* owner) {
     auto dlg = newDialogWithStyle(owner, WS_THICKFRAME);
     if (!dlg) return nullptr;
-    (*dlg)->SetLayout(NewVBoxLayout());
+    if ((*dlg)->SetLayout(NewVBoxLayout())) return nullptr;
     auto label = NewLabel(dlg->get());
     auto bar = NewProgressBar(dlg->get());
-    if (!label || !bar) return nullptr;
-    (*label)->SetText(L"잠시 기다려 주세요");
+    if (!label || !bar || (*label)->SetText(L"잠시 기다려 주세요")) return nullptr;
     return *dlg;
 }
 
@@ -47,7 +46,7 @@ TEST(Form, ClosingHandlerThatCancelsKeepsTheFormAndItsLoop) {
             mw->Synchronize([&] {
                 openAfterCancel = IsWindow(hwnd) && !mw->IsDisposed();
                 cancel = false;
-                mw->Close();
+                EXPECT_FALSE(mw->Close());
             });
         }
     });

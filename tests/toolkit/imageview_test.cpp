@@ -7,6 +7,7 @@
 
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
+#include "toolkit/draw/dc.h"
 #include "toolkit/widgets/imageview.h"
 #include "toolkit/layout/layout.h"
 #include "win32/text.h"
@@ -15,19 +16,21 @@ using namespace testing_support;
 
 namespace {
 
-// Paints the view through WM_PRINTCLIENT into a white 32-bit bitmap and
-// returns the bounding box of the red pixels.
-Rect paintedRedBounds(ImageView* view) {
+// Paints the widget through WM_PRINTCLIENT into a white 32-bit bitmap and
+// returns the bounding box of the red pixels; whitePixels counts the rest
+// that stayed white.
+Rect paintedRedBounds(WidgetBase* view, int* whitePixels = nullptr) {
     const Rect client = view->ClientBoundsPixels();
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), client.Width, -client.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, dib);
+    MemoryDC dc(nullptr);
+    UniqueGdiObject<HBITMAP> dib(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedSelect selected(dc.get(), dib.get());
+    if (!selected) return {};
     RECT all{0, 0, client.Width, client.Height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SendMessageW(view->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SendMessageW(view->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
     GdiFlush();
     const auto* px = static_cast<const std::uint32_t*>(bits);
     int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
@@ -40,11 +43,10 @@ Rect paintedRedBounds(ImageView* view) {
                 minY = std::min(minY, y);
                 maxX = std::max(maxX, x);
                 maxY = std::max(maxY, y);
+            } else if (whitePixels && (p & 0xFFFFFF) == 0xFFFFFF) {
+                ++*whitePixels;
             }
         }
-    SelectObject(dc, old);
-    DeleteObject(dib);
-    DeleteDC(dc);
     if (maxX < 0) return {};
     return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
@@ -134,6 +136,23 @@ TEST(Images, IcoInCapitalsLoadsAsABitmap) {
     auto icon = NewImageFromFileForDPI(fixture(L"tirvo.ico"), 96);
     ASSERT_TRUE(icon);
     EXPECT_NE(dynamic_cast<Icon*>(icon->get()), nullptr);
+}
+
+TEST(CustomWidgets, BufferedPaintShowsThePaintOverWhatWasThere) {
+    auto tw = newTestWindow(Vertical, 200, 100);
+    auto widget = std::make_shared<CustomWidget>();
+    ASSERT_FALSE(initCustomWidget(widget.get(), tw->client(), 0, [](HDC dc, RECT) -> MaybeError {
+        UniqueGdiObject<HBRUSH> red(CreateSolidBrush(RGB(255, 0, 0)));
+        const RECT square{10, 5, 30, 25};
+        FillRect(dc, &square, red.get());
+        return std::nullopt;
+    }));
+    widget->paintMode = PaintBuffered;
+    SetWindowPos(widget->Handle(), nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int white = 0;
+    EXPECT_EQ(paintedRedBounds(widget.get(), &white), (Rect{10, 5, 20, 20}));
+    EXPECT_EQ(white, 60 * 40 - 20 * 20) << "the buffer starts as a copy of the target";
+    EXPECT_FALSE(widget->lastPaintError);
 }
 
 // Images own their GDI handles: they move, they are never copied.

@@ -86,8 +86,8 @@ TEST(KelvraUI, IgnoreCloseRefusesTheUserButCloseDLGFromABackgroundTaskEndsTheDia
     main->Window()->Show();
     auto dlg = NewDialog(main->Window(), L"기다려 주세요", 300, 120, std::nullopt);
     dlg->IsIgnoreClose = true;
-    NewLabel(dlg->CurrentParent()).value()->SetText(L"작업 중");
-    NewProgressBar(dlg->CurrentParent());
+    ASSERT_FALSE(NewLabel(dlg->CurrentParent()).value()->SetText(L"작업 중"));
+    ASSERT_TRUE(NewProgressBar(dlg->CurrentParent()));
     bool stillOpen = false;
     std::jthread worker;
     dlg->startingFunc = [&] {

@@ -1,8 +1,8 @@
 #pragma once
 // The toolkit's error value and its programming-error stop.
 //
-// Toolkit operations return std::expected<T, Error> (or std::optional<Error>
-// where there is no value); misuse that can only be a programming error throws
+// Toolkit operations return Result<T> (a std::expected<T, Error>), or MaybeError
+// where there is no value; misuse that can only be a programming error throws
 // Stop, which the shared window procedure catches so that it never crosses a
 // Win32 callback.
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>  // std::ignore, for an error dropped on purpose
 
 class Error {
 public:
@@ -30,10 +31,18 @@ private:
     std::wstring stack_;
 };
 
-using MaybeError = std::optional<Error>;
+// An error or none, and a value or an error. Both are [[nodiscard]]: a
+// caller handles the error or drops it on purpose, in writing.
+class [[nodiscard]] MaybeError : public std::optional<Error> {
+public:
+    using std::optional<Error>::optional;
+};
 
 template <typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using std::expected<T, Error>::expected;
+};
 
 // The error of a failed system call: "%s: Error %d" with GetLastError, or the
 // bare name when the system gave no code. Read GetLastError before anything

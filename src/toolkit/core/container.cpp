@@ -183,7 +183,7 @@ bool routeContainerMessage(ContainerBase* container, HWND hwnd, UINT msg, WPARAM
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if (!(wp->flags & SWP_NOSIZE) && container->layout && container->background &&
             container->background->kind() == Brush::Kind::Null)
-            container->Invalidate();
+            std::ignore = container->Invalidate();
         return false;
     }
     default:

@@ -83,7 +83,8 @@ void FormBase::SetStopwatch(std::shared_ptr<LayoutStopwatch> sw) {
 
 void FormBase::applyLayoutPass(const LayoutPass& pass) {
     const auto t0 = std::chrono::steady_clock::now();
-    applyLayoutResults(pass.results);
+    // A failed batch is left to the next pass to correct.
+    std::ignore = applyLayoutResults(pass.results);
     if (stopwatch) {
         std::lock_guard lock(stopwatch->mutex);
         stopwatch->lastApplyMs = msSince(t0);
@@ -144,7 +145,7 @@ bool FormBase::startLayout() {
         cs = maxSize(cs, m);
         const ::Size ws = windowSizeForClient(cs);
         SetWindowPos(hWnd, nullptr, 0, 0, ws.Width, ws.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Invalidate();
+        std::ignore = Invalidate();
     }
     SetWindowPos(clientComposite->Handle(), nullptr, 0, client.Y, cs.Width, cs.Height, SWP_NOZORDER | SWP_NOACTIVATE);
     auto root = CreateLayoutItemsForContainer(clientComposite.get());
@@ -189,7 +190,8 @@ int FormBase::Run() {
     started = true;
     startingPublisher.Publish();
     if (IsDisposed()) return 0;
-    SetBoundsPixels(BoundsPixels());
+    // Raises the size to what the layout needs; a refused move keeps the old one.
+    std::ignore = SetBoundsPixels(BoundsPixels());
     if (proposedSize == ::Size{}) {
         proposedSize = maxSize(MinSizePixels(), SizePixels());
         if (!suspended) startLayout();
@@ -318,7 +320,7 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         titleChangedPublisher.Publish();
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SYSCOLORCHANGE:
-        Invalidate();
+        std::ignore = Invalidate();
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {
@@ -336,8 +338,9 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetSuspended(wasSuspended);
         const RECT* r = reinterpret_cast<const RECT*>(lParam);
         proposedSize = {r->right - r->left, r->bottom - r->top};
-        SetBoundsPixels({r->left, r->top, r->right - r->left, r->bottom - r->top});
-        if (icon) SetIcon(icon);
+        std::ignore = SetBoundsPixels({r->left, r->top, r->right - r->left, r->bottom - r->top});
+        // An icon that fails at the new DPI keeps the handles of the old one.
+        if (icon) std::ignore = SetIcon(icon);
         break;
     }
     default:
@@ -380,7 +383,7 @@ Result<std::shared_ptr<MainWindow>> NewMainWindowWithCfg(const MainWindowCfg& cf
     sb->parent = nullptr;
     mw->statusBar = sb;
     MainWindow* raw = mw.get();
-    sb->SizeChanged().Attach([raw] { raw->SetBoundsPixels(raw->BoundsPixels()); });
+    sb->SizeChanged().Attach([raw] { std::ignore = raw->SetBoundsPixels(raw->BoundsPixels()); });
     return mw;
 }
 
@@ -424,9 +427,9 @@ void Dialog::Show() {
     if (owner && centerInOwnerWhenRun) {
         const Rect o = owner->BoundsPixels();
         Rect r{o.X + (o.Width - size.Width) / 2, o.Y + (o.Height - size.Height) / 2, size.Width, size.Height};
-        SetBoundsPixels(fitRectToScreen(hWnd, r));
+        std::ignore = SetBoundsPixels(fitRectToScreen(hWnd, r));
     } else if (!owner) {
-        SetBoundsPixels({XPixels(), YPixels(), size.Width, size.Height});
+        std::ignore = SetBoundsPixels({XPixels(), YPixels(), size.Width, size.Height});
     }
     FormBase::Show();
     startLayout();

@@ -324,7 +324,7 @@ void WindowBase::SetSuspended(bool suspend) {
     if (IsWindowVisible(hWnd)) SendMessageW(hWnd, WM_SETREDRAW, suspend ? FALSE : TRUE, 0);
     suspended = suspend;
     if (!suspend && IsWindowVisible(hWnd)) {
-        Invalidate();
+        std::ignore = Invalidate();
         RequestLayout();
     }
 }

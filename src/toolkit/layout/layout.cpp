@@ -6,10 +6,11 @@ void LayoutBase::SetContainer(LayoutHost* c) {
     if (container) {
         LayoutHost* old = container;
         container = nullptr;
-        if (old->Layout().get() == this) old->SetLayout(nullptr);
+        // A host refuses only to give up a layout it keeps for itself.
+        if (old->Layout().get() == this) std::ignore = old->SetLayout(nullptr);
     }
     container = c;
-    if (c && c->Layout().get() != this) c->SetLayout(shared_from_this());
+    if (c && c->Layout().get() != this) std::ignore = c->SetLayout(shared_from_this());
     updateMargins();
     requestContainerLayout();
 }

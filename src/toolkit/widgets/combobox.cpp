@@ -131,7 +131,9 @@ LRESULT ComboBox::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case CBN_SELENDCANCEL:
-            if (selChangeIndex != -1 && static_cast<size_t>(selChangeIndex) < model.size()) SetCurrentIndex(selChangeIndex);
+            // An index below the item count is always taken.
+            if (selChangeIndex != -1 && static_cast<size_t>(selChangeIndex) < model.size())
+                std::ignore = SetCurrentIndex(selChangeIndex);
             selChangeIndex = -1;
             break;
         default:

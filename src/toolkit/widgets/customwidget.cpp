@@ -57,7 +57,7 @@ LRESULT CustomWidget::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (paintMode != PaintNormal) return 1;
         break;
     case WM_WINDOWPOSCHANGED:
-        if (!(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE) && invalidatesOnResize) Invalidate();
+        if (!(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE) && invalidatesOnResize) std::ignore = Invalidate();
         break;
     default:
         break;

@@ -14,7 +14,7 @@ public:
     COLORREF TextColor() const { return textColor; }
     void SetTextColor(COLORREF c) {
         textColor = c;
-        Invalidate();
+        std::ignore = Invalidate();
     }
     COLORREF textColorOverride() const override { return textColor; }
 

@@ -288,7 +288,7 @@ LRESULT splitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 Result<std::shared_ptr<Splitter>> newSplitter(Container* parent, Orientation orientation) {
     auto s = std::make_shared<Splitter>();
     s->layoutImpl = std::make_shared<splitterLayout>(Horizontal);
-    s->ContainerBase::SetLayout(s->layoutImpl);
+    std::ignore = s->ContainerBase::SetLayout(s->layoutImpl);
     if (MaybeError err = InitWidget(s.get(), parent, splitterWindowClass, WS_VISIBLE, WS_EX_CONTROLPARENT))
         return std::unexpected(*err);
     s->SetBackground(Brush::NullBrush());
@@ -333,7 +333,8 @@ MaybeError Splitter::SetFixed(WidgetBase* pane, bool fixed) {
         rec->fixed = fixed;
         if (fixed && rec->size == 0 && pane->SizePixels() == ::Size{}) {
             rec->size = 100;
-            pane->SetSizePixels({100, 100});
+            // Only a starting size: the layout places the pane.
+            std::ignore = pane->SetSizePixels({100, 100});
         }
     }
     RequestLayout();
@@ -478,9 +479,9 @@ void Splitter::onHandleMouseMove(splitterHandle* handle, int x, int y) {
     }
     RECT former{hb.X, hb.Y, hb.X + hb.Width, hb.Y + hb.Height};
     InvalidateRect(hWnd, &former, TRUE);
-    prev->Invalidate();
-    next->Invalidate();
-    handle->Invalidate();
+    std::ignore = prev->Invalidate();
+    std::ignore = next->Invalidate();
+    std::ignore = handle->Invalidate();
 }
 
 void Splitter::onHandleMouseUp(splitterHandle* handle) {
@@ -507,8 +508,8 @@ void Splitter::onHandleMouseUp(splitterHandle* handle) {
         }
     }
     next->SetSuspended(false);
-    next->Invalidate();
+    std::ignore = next->Invalidate();
     prev->SetSuspended(false);
-    prev->Invalidate();
+    std::ignore = prev->Invalidate();
     RequestLayout();
 }
