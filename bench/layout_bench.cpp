@@ -150,11 +150,11 @@ int wmain() {
     const LayoutPass narrow = resultsFor({1000, 860});
     std::vector<double> apply, bare;
     for (int round = 0; round < 15; ++round) {
-        applyLayoutResults(wide.results);
+        must(applyLayoutResults(wide.results));
         const auto t0 = Clock::now();
-        applyLayoutResults(narrow.results);
+        must(applyLayoutResults(narrow.results));
         apply.push_back(ms(t0, Clock::now()));
-        applyLayoutResults(wide.results);
+        must(applyLayoutResults(wide.results));
         bare.push_back(bareMoves(narrow.results));
     }
     mw->Dispose();
