@@ -40,7 +40,7 @@ while IFS= read -r file; do
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's#^\./##' | sort)
-if grep -rn 'dynamic_cast' toolkit/layout; then
+if grep -rnE 'dynamic_cast|\b(WindowBase|WidgetBase|ContainerBase|FormBase)\b' toolkit/layout; then
     echo "check-floors: the layout engine works on items, not on window kinds"
     status=1
 fi

@@ -8,8 +8,10 @@ void Container::hostRequestLayout() {
     if (AsWindow()->Handle()) AsWindow()->RequestLayout();
 }
 
-HWND Container::childHandle(const WidgetBase* widget) {
-    return Children().Contains(widget) ? widget->Handle() : nullptr;
+HWND Container::childHandle(const LayoutChild* child) {
+    for (const auto& widget : Children().items)
+        if (static_cast<const LayoutChild*>(widget.get()) == child) return widget->Handle();
+    return nullptr;
 }
 
 int WidgetList::Index(const WidgetBase* widget) const {

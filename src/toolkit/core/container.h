@@ -36,7 +36,7 @@ public:
 
     int hostDPI() override { return AsWindow()->DPI(); }
     void hostRequestLayout() override;
-    HWND childHandle(const WidgetBase* widget) override;
+    HWND childHandle(const LayoutChild* child) override;
 };
 
 class ContainerBase : public WidgetBase, public Container {

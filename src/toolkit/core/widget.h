@@ -1,10 +1,10 @@
 #pragma once
 // Child widgets: the common base of every control inside a container.
 
-#include "toolkit/layout/layoutitem.h"
 #include "toolkit/core/window.h"
+#include "toolkit/layout/layout.h"
 
-class WidgetBase : public WindowBase {
+class WidgetBase : public WindowBase, public LayoutChild {
 public:
     WidgetBase* AsWidgetBase() override { return this; }
 

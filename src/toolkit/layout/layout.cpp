@@ -51,14 +51,14 @@ MaybeError LayoutBase::SetAlignment(Alignment2D a) {
     return std::nullopt;
 }
 
-int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, const WidgetBase* widget) const {
+int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, const LayoutChild* widget) const {
     HWND child = container ? container->childHandle(widget) : nullptr;
     if (!child) return 1;
     auto it = factors.find(child);
     return it == factors.end() ? 1 : it->second;
 }
 
-MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, const WidgetBase* widget, int factor) {
+MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, const LayoutChild* widget, int factor) {
     if (factor == stretchFactorIn(factors, widget)) return std::nullopt;
     if (!container) return Error(L"container required");
     HWND child = container->childHandle(widget);

@@ -8,11 +8,16 @@
 #include "toolkit/layout/layoutitem.h"
 
 class LayoutBase;
-class WidgetBase;
 
-// What a layout needs of the container it serves. The window core's
-// containers implement it; the layout sees a widget only as a key that its
-// host turns into a window handle.
+// A child of a layout's container as the layout sees it: a key that the
+// container turns into the child's window handle. Widgets are such keys.
+class LayoutChild {
+protected:
+    ~LayoutChild() = default;
+};
+
+// What a layout needs of the container it serves; the window core's
+// containers implement it.
 class LayoutHost {
 public:
     virtual std::shared_ptr<LayoutBase> Layout() = 0;
@@ -22,7 +27,7 @@ public:
     // Asks for a pass when the container has a window.
     virtual void hostRequestLayout() = 0;
     // The handle of one of the container's children; none for another widget.
-    virtual HWND childHandle(const WidgetBase* widget) = 0;
+    virtual HWND childHandle(const LayoutChild* child) = 0;
 
 protected:
     ~LayoutHost() = default;
@@ -61,8 +66,8 @@ public:
 protected:
     // Shared by both kinds: "container required", "unknown widget",
     // "factor must be >= 1".
-    MaybeError setStretchFactorIn(std::map<HWND, int>& factors, const WidgetBase* widget, int factor);
-    int stretchFactorIn(const std::map<HWND, int>& factors, const WidgetBase* widget) const;
+    MaybeError setStretchFactorIn(std::map<HWND, int>& factors, const LayoutChild* widget, int factor);
+    int stretchFactorIn(const std::map<HWND, int>& factors, const LayoutChild* widget) const;
 };
 
 using Layout = LayoutBase;
@@ -73,8 +78,8 @@ public:
 
     ::Orientation Orientation() const { return orientation; }
     MaybeError SetOrientation(::Orientation o);
-    int StretchFactor(WidgetBase* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
-    MaybeError SetStretchFactor(WidgetBase* widget, int factor) {
+    int StretchFactor(const LayoutChild* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
+    MaybeError SetStretchFactor(const LayoutChild* widget, int factor) {
         return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
     }
     std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
@@ -85,8 +90,8 @@ public:
 
 class FlowLayout : public LayoutBase {
 public:
-    int StretchFactor(WidgetBase* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
-    MaybeError SetStretchFactor(WidgetBase* widget, int factor) {
+    int StretchFactor(const LayoutChild* widget) const { return stretchFactorIn(hwnd2StretchFactor, widget); }
+    MaybeError SetStretchFactor(const LayoutChild* widget, int factor) {
         return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
     }
     std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
