@@ -56,16 +56,12 @@ run_baseline() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
 }
 
-# CPU seconds (user + system) of the tool over every image, one at a time.
+# CPU seconds (user + kernel) of the tool over every image, one at a time, as
+# Windows accounts them to the tool's processes.
 run_serial_cpu() {
-  rm -rf "$work/serial" && mkdir -p "$work/serial"
-  local total=0 f t TIMEFORMAT='%U %S'
-  for f in "$src"/*.jpg; do
-    t=$( { time wine "$tool/magick_x64.exe" "$(winpath "$f")" -auto-orient -resize 800 -quality 75 \
-           "$(winpath "$work/serial/$(basename "$f")")" >/dev/null 2>&1; } 2>&1 | tail -n 1)
-    total=$(awk -v a="$total" -v t="$t" 'BEGIN { split(t, p, " "); printf "%.3f", a + p[1] + p[2] }')
-  done
-  printf '%s' "$total"
+  rm -rf "$work/serial"
+  wine "$root/build/bench/convjob_bench.exe" --cpu "$(winpath "$src")" "$(winpath "$work/serial")" "$(winpath "$tool")" \
+    | tr -d '\r'
 }
 
 min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }
@@ -82,7 +78,9 @@ for round in 1 2 3; do
   best_one=$(min "$o" "$best_one")
   best_base=$(min "$b" "$best_base")
 done
+serial_start=$(date +%s.%N)
 cpu=$(run_serial_cpu)
+serial_wall=$(awk -v a="$serial_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
 procs=$(nproc)
 
 made_job=$(ls "$work/job" | wc -l) made_base=$(ls "$work/base" | wc -l)
@@ -94,6 +92,6 @@ printf 'images %d, worker limit %d\n' "$count" "$limit"
 printf 'job %.2f s, xargs -P baseline %.2f s (best of 3)\n' "$best_job" "$best_base"
 printf 'job with the tool limited to one thread: %.2f s (best of 3)\n' "$best_one"
 awk -v j="$best_job" -v b="$best_base" 'BEGIN { printf "ratio job/baseline: %.3f\n", j / b }'
-awk -v c="$cpu" -v p="$procs" -v j="$best_job" 'BEGIN {
-  printf "tool CPU time one at a time: %.2f s over %d processors: limit %.2f s\n", c, p, c / p
+awk -v c="$cpu" -v w="$serial_wall" -v p="$procs" -v j="$best_job" 'BEGIN {
+  printf "tool CPU time one at a time: %.2f s (wall %.2f s) over %d processors: limit %.2f s\n", c, w, p, c / p
   printf "ratio job/limit: %.3f\n", j / (c / p) }' 

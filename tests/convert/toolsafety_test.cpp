@@ -160,4 +160,15 @@ TEST_F(ToolSafetyTest, WithoutThePolicysLimitsTheWideImageConverts) {
         << "the program's policy refuses it";
 }
 
+TEST_F(ToolSafetyTest, AHundredMegapixelPhotoPassesTheLimits) {
+    // 11648x8736, the frame of a 102-megapixel camera: made by enlarging a
+    // small 4:3 photo, then converted with a turn, which holds a second full
+    // copy, the most a conversion holds at once.
+    const std::wstring big = dir / L"big.jpg", turned = dir / L"turned.jpg";
+    EXPECT_FALSE(widthConvertImage(fixture(L"photo4x3.jpg"), big, 11648, 60, 0).has_value());
+    EXPECT_EQ(identify(big), "JPEG 11648 8736");
+    EXPECT_FALSE(qualityConvertImage(big, turned, 75, 90).has_value());
+    EXPECT_EQ(identify(turned), "JPEG 8736 11648");
+}
+
 }  // namespace
