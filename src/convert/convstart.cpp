@@ -1,0 +1,154 @@
+#include "convert/convstart.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/paths.h"
+#include "srclist/srclistmodel.h"
+
+namespace {
+
+int clampToInt(std::int64_t v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// A number edit's value truncated toward zero.
+int truncated(double v) {
+    if (std::isnan(v)) return 0;
+    const double t = std::trunc(v);
+    if (t >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+}
+
+std::wstring systemReason(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
+        reason.pop_back();
+    return reason + L" (" + std::to_wstring(code) + L")";
+}
+
+std::wstring fileNameOf(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseDecimal(const std::wstring& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    if (i == text.size()) return std::nullopt;
+    // Accumulated as a negative number, whose range holds the minimum.
+    std::int64_t value = 0;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c < L'0' || c > L'9') return std::nullopt;
+        const int d = c - L'0';
+        if (value < (kMin + d) / 10) return std::nullopt;
+        value = value * 10 - d;
+    }
+    if (negative) return value;
+    if (value == kMin) return std::nullopt;
+    return -value;
+}
+
+std::wstring convExtFor(const std::wstring& formatText) {
+    if (formatText == L"WEBP") return L".webp";
+    if (formatText == L"PNG") return L".png";
+    return L".jpg";  // "JPG", "JPEG" and anything else
+}
+
+std::wstring workNameProblem(const std::wstring& workName) {
+    if (workName.empty()) return {};
+    if (workName.find_first_not_of(L". ") == std::wstring::npos)
+        return L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.";
+    for (wchar_t c : workName) {
+        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
+            return L"작업명칭에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.";
+    }
+    if (workName.back() == L' ' || workName.back() == L'.')
+        return L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.";
+    if (!isValidFileName(workName)) return L"작업명칭 \"" + workName + L"\"은(는) 폴더 이름으로 쓸 수 없습니다.";
+    return {};
+}
+
+std::optional<StartMessage> checkConvStart(const ConvOptions& o) {
+    if (o.workType == L"width" && truncated(o.width) <= 0) return StartMessage{L"변환할 폭 값을 입력하세요.", false};
+    if (o.workType == L"height" && truncated(o.height) <= 0)
+        return StartMessage{L"변환할 높이 값을 입력하세요.", false};
+    if (o.workName.empty()) return StartMessage{L"작업명칭을 입력하세요.", true};
+    if (std::wstring problem = workNameProblem(o.workName); !problem.empty()) return StartMessage{problem, true};
+    if (o.targetText.empty()) return StartMessage{L"대상 폴더를 선택하세요.", true};
+    return std::nullopt;
+}
+
+std::wstring jobFolderOf(const ConvOptions& options) { return JoinPath({options.targetText, options.workName}); }
+
+std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder) {
+    if (isExistFile(jobFolder)) return std::nullopt;
+    SetLastError(ERROR_SUCCESS);
+    if (makeDirAll(jobFolder)) return std::nullopt;
+    DWORD code = GetLastError();
+    // makeDirAll refuses a name Windows would alter without a system error.
+    if (code == ERROR_SUCCESS) code = ERROR_INVALID_NAME;
+    return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + systemReason(code), true};
+}
+
+ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList) {
+    ConvSettings s;
+    s.srcList = srcList;
+    s.targetPath = jobFolderOf(o);
+    s.workName = o.workName;
+    s.hasRandName = o.hasRandName;
+    s.hasDate = o.hasDate;
+    s.hasCount = o.hasCount;
+    s.convExt = convExtFor(o.formatText);
+    s.convWidth = truncated(o.width);
+    s.convHeight = truncated(o.height);
+    s.workType = o.workType;
+    s.convQuality = clampToInt(parseDecimal(o.qualityText).value_or(0));
+    s.threadLimitCnt = clampToInt(parseDecimal(o.threadText).value_or(0));
+    return s;
+}
+
+std::wstring reasonText(const ItemResult& r) {
+    switch (r.reason) {
+        case ItemReason::Converted: return L"변환됨";
+        case ItemReason::NotRun: return L"변환되지 않았습니다";
+        case ItemReason::BadName: return L"Windows가 쓸 수 없는 이름입니다";
+        case ItemReason::NotConfined: return L"변환 도구의 보안 설정이 프로그램의 것이 아니어서 실행하지 않았습니다";
+        case ItemReason::ToolNotStarted: return L"변환 도구를 실행할 수 없습니다";
+        case ItemReason::ExitStatus:
+            return L"이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 " + std::to_wstring(r.exitStatus) + L")";
+        case ItemReason::TimeLimit: return L"시간 제한을 넘어 중단되었습니다";
+        case ItemReason::NoOutput: return L"결과 파일이 만들어지지 않았습니다";
+        case ItemReason::NotPlaced: return L"결과 파일을 제자리로 옮길 수 없습니다";
+    }
+    return L"알 수 없는 이유";
+}
+
+std::optional<std::wstring> failureSummary(const std::vector<ItemResult>& results) {
+    std::vector<const ItemResult*> failed;
+    for (const ItemResult& r : results)
+        if (!r.ok()) failed.push_back(&r);
+    if (failed.empty()) return std::nullopt;
+    std::wstring text = L"이미지 " + std::to_wstring(results.size()) + L"개 중 " + std::to_wstring(failed.size()) +
+                        L"개를 변환하지 못했습니다.\n";
+    constexpr size_t kListed = 10;
+    for (size_t i = 0; i < failed.size() && i < kListed; ++i)
+        text += L"\n" + fileNameOf(failed[i]->source) + L": " + reasonText(*failed[i]);
+    if (failed.size() > kListed) text += L"\n… 외 " + std::to_wstring(failed.size() - kListed) + L"개";
+    return text;
+}

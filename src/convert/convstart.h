@@ -1,0 +1,72 @@
+#pragma once
+// The conversion start without its windows: the options as read from the
+// main window's controls, the checks in their order with their messages, the
+// job folder, the job's settings and the message that ends a job with failed
+// images.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/convresults.h"
+#include "convert/convsettings.h"
+
+class SrcListModel;
+
+// The controls' contents, unconverted.
+struct ConvOptions {
+    bool hasRandName = false;
+    bool hasDate = false;
+    bool hasCount = false;
+    std::wstring threadText;   // the worker limit's drop-down text
+    std::wstring formatText;   // "JPG", "WEBP", "PNG"
+    std::wstring workType = L"none";  // the value of the group's recorded checked button
+    double width = 0;
+    double height = 0;
+    std::wstring workName;
+    std::wstring qualityText;
+    std::wstring targetText;   // the target folder's text
+};
+
+// A message of the start: with no owner the main window stays usable while it
+// is open; owned, it is modal to the main window.
+struct StartMessage {
+    std::wstring text;
+    bool ownedByMain = false;
+    bool operator==(const StartMessage&) const = default;
+};
+
+// An optional sign and one or more decimal digits, nothing else, within the
+// signed 64-bit range.
+std::optional<std::int64_t> parseDecimal(const std::wstring& text);
+
+// ".jpg", ".webp" or ".png" for the format text, matched exactly; ".jpg" for
+// anything else.
+std::wstring convExtFor(const std::wstring& formatText);
+
+// Why the work name cannot name the job folder as written, or empty: a
+// character Windows forbids, a trailing blank or dot (which Windows drops from
+// the folder but not from the output names), only dots and blanks, a device
+// name, or more than 255 characters.
+std::wstring workNameProblem(const std::wstring& workName);
+
+// The first problem in the order the start checks them, or none.
+std::optional<StartMessage> checkConvStart(const ConvOptions& options);
+
+// The target folder joined with the work name.
+std::wstring jobFolderOf(const ConvOptions& options);
+
+// Creates the job folder with its missing parents when it is missing; a
+// failure gives the message naming the folder and the system's reason.
+std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder);
+
+// The job's settings from the options, for the given source list.
+ConvSettings convSettingsFrom(const ConvOptions& options, const SrcListModel* srcList);
+
+// The message after a job: how many of how many images failed and, for the
+// first ten, the file name and the reason; none when every image converted.
+std::optional<std::wstring> failureSummary(const std::vector<ItemResult>& results);
+
+// The reason of one failed item, for the user.
+std::wstring reasonText(const ItemResult& result);

@@ -1,0 +1,36 @@
+#pragma once
+// The folder scan: every BMP, JPEG, PNG and WebP file beneath a folder,
+// collected off the window thread behind a wait dialog that the user cannot
+// close, then put into the source list in one step.
+
+#include <stop_token>
+#include <string>
+#include <vector>
+
+class MainWindow;
+class SrcListModel;
+
+// True when the extension of the path's last element, upper-cased, is one of
+// ".BMP", ".JPG", ".PNG", ".JPEG", ".WEBP".
+bool isSourceImagePath(const std::wstring& path);
+
+// Names ordered as their UTF-8 bytes would be: by code point, so a name with a
+// character beyond the basic plane sorts after one with U+E000 to U+FFFF.
+bool nameBefore(const std::wstring& a, const std::wstring& b);
+
+// The full paths of the accepted files under folder, depth first, each
+// folder's entries in name order; links are listed as files and never
+// followed; unreadable folders and entries are skipped. Ends early, with what
+// it has, once a stop is requested.
+std::vector<std::wstring> scanImageFiles(const std::wstring& folder, std::stop_token stop = {});
+
+// Runs the wait dialog, owned by owner, while scanImageFiles runs on a thread
+// of its own; returns its paths once the dialog has closed.
+std::vector<std::wstring> buildSrcImageList(MainWindow* owner, const std::wstring& folder);
+
+// Empties the list (one rows reset), scans the folder and, when anything was
+// found, fills the list and publishes rows reset once more.
+void buildSrcList(SrcListModel& model, MainWindow* owner, const std::wstring& folder);
+
+// Splits a full path at its last separator: the folder keeps the separator.
+void splitSourcePath(const std::wstring& path, std::wstring& folder, std::wstring& name);

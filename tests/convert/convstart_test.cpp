@@ -1,0 +1,156 @@
+// The conversion start's checks in their order, the readings of the options,
+// the job folder and the message after a job with failed images.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/paths.h"
+#include "convert/convstart.h"
+#include "support/testsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+ConvOptions valid() {
+    ConvOptions o;
+    o.workName = L"trip";
+    o.targetText = L"C:\\out";
+    o.threadText = L"4";
+    o.qualityText = L"75";
+    o.formatText = L"WEBP";
+    return o;
+}
+
+}  // namespace
+
+TEST(ConvStart, ChecksInOrderWithTheirMessagesAndOwners) {
+    struct Case {
+        const char* what;
+        std::function<void(ConvOptions&)> change;
+        std::optional<StartMessage> expected;
+    } cases[] = {
+        {"valid", [](ConvOptions&) {}, std::nullopt},
+        {"width 0", [](ConvOptions& o) { o.workType = L"width"; }, StartMessage{L"변환할 폭 값을 입력하세요.", false}},
+        {"width 0.9 counts as 0", [](ConvOptions& o) { o.workType = L"width"; o.width = 0.9; },
+         StartMessage{L"변환할 폭 값을 입력하세요.", false}},
+        {"width negative", [](ConvOptions& o) { o.workType = L"width"; o.width = -5; },
+         StartMessage{L"변환할 폭 값을 입력하세요.", false}},
+        {"width 1", [](ConvOptions& o) { o.workType = L"width"; o.width = 1; }, std::nullopt},
+        {"height 0.5", [](ConvOptions& o) { o.workType = L"height"; o.height = 0.5; o.width = 800; },
+         StartMessage{L"변환할 높이 값을 입력하세요.", false}},
+        {"none ignores sizes", [](ConvOptions& o) { o.workType = L"none"; }, std::nullopt},
+        {"size before work name", [](ConvOptions& o) { o.workType = L"height"; o.workName.clear(); o.targetText.clear(); },
+         StartMessage{L"변환할 높이 값을 입력하세요.", false}},
+        {"work name before target", [](ConvOptions& o) { o.workName.clear(); o.targetText.clear(); },
+         StartMessage{L"작업명칭을 입력하세요.", true}},
+        {"target", [](ConvOptions& o) { o.targetText.clear(); }, StartMessage{L"대상 폴더를 선택하세요.", true}},
+        {"forbidden character", [](ConvOptions& o) { o.workName = L"a:b"; o.targetText.clear(); },
+         StartMessage{L"작업명칭에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.", true}},
+        {"trailing dot", [](ConvOptions& o) { o.workName = L"trip."; },
+         StartMessage{L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", true}},
+        {"trailing blank", [](ConvOptions& o) { o.workName = L"trip "; },
+         StartMessage{L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", true}},
+        {"only dots", [](ConvOptions& o) { o.workName = L".."; },
+         StartMessage{L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.", true}},
+        {"only blanks", [](ConvOptions& o) { o.workName = L"  "; },
+         StartMessage{L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.", true}},
+        {"device name", [](ConvOptions& o) { o.workName = L"CON"; },
+         StartMessage{L"작업명칭 \"CON\"은(는) 폴더 이름으로 쓸 수 없습니다.", true}},
+        {"leading blank is fine", [](ConvOptions& o) { o.workName = L" 여행 사진"; }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ConvOptions o = valid();
+        c.change(o);
+        EXPECT_EQ(checkConvStart(o), c.expected) << c.what;
+    }
+    for (const wchar_t* bad : {L"a\\b", L"a/b", L"a*", L"a?", L"a\"", L"a<", L"a>", L"a|", L"a\tb"})
+        EXPECT_FALSE(workNameProblem(bad).empty()) << bad;
+}
+
+TEST(ConvStart, ReadsTheOptions) {
+    ConvOptions o = valid();
+    o.hasRandName = true;
+    o.hasCount = true;
+    o.workType = L"width";
+    o.width = 1366.9;
+    o.height = -0.7;
+    ConvSettings s = convSettingsFrom(o, nullptr);
+    EXPECT_EQ(s.targetPath, L"C:\\out\\trip");
+    EXPECT_EQ(s.workName, L"trip");
+    EXPECT_TRUE(s.hasRandName);
+    EXPECT_FALSE(s.hasDate);
+    EXPECT_TRUE(s.hasCount);
+    EXPECT_EQ(s.convExt, L".webp");
+    EXPECT_EQ(s.convWidth, 1366);
+    EXPECT_EQ(s.convHeight, 0);
+    EXPECT_EQ(s.workType, L"width");
+    EXPECT_EQ(s.convQuality, 75);
+    EXPECT_EQ(s.threadLimitCnt, 4);
+    EXPECT_EQ(s.currThreadCnt->load(), 0);
+
+    for (auto [text, ext] : {std::pair{L"JPG", L".jpg"}, {L"JPEG", L".jpg"}, {L"WEBP", L".webp"}, {L"PNG", L".png"},
+                             {L"png", L".jpg"}, {L"GIF", L".jpg"}, {L"", L".jpg"}})
+        EXPECT_EQ(convExtFor(text), ext) << text;
+
+    o.threadText = L"여덟";
+    o.qualityText = L"75%";
+    s = convSettingsFrom(o, nullptr);
+    EXPECT_EQ(s.threadLimitCnt, 0) << "not a number: one image at a time";
+    EXPECT_EQ(s.convQuality, 0);
+}
+
+TEST(ConvStart, DecimalIntegers) {
+    EXPECT_EQ(parseDecimal(L"16"), 16);
+    EXPECT_EQ(parseDecimal(L"+7"), 7);
+    EXPECT_EQ(parseDecimal(L"-0"), 0);
+    EXPECT_EQ(parseDecimal(L"-42"), -42);
+    EXPECT_EQ(parseDecimal(L"9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(parseDecimal(L"-9223372036854775808"), INT64_MIN);
+    for (const wchar_t* bad : {L"", L"+", L"-", L" 1", L"1 ", L"1.0", L"0x10", L"9223372036854775808", L"１"})
+        EXPECT_EQ(parseDecimal(bad), std::nullopt) << bad;
+}
+
+TEST(ConvStart, JobFolderIsCreatedOrItsFailureNamed) {
+    TempDir root;
+    ConvOptions o = valid();
+    o.targetText = root / L"새 폴더\\깊이";
+    const std::wstring job = jobFolderOf(o);
+    EXPECT_EQ(job, root / L"새 폴더\\깊이\\trip");
+    EXPECT_EQ(prepareJobFolder(job), std::nullopt);
+    EXPECT_TRUE(isExistFolder(job));
+    EXPECT_EQ(prepareJobFolder(job), std::nullopt) << "an existing folder is used as it is";
+
+    // A file where a folder on the way should be.
+    writeFile(root / L"file", "x");
+    const std::wstring blocked = root / L"file\\trip";
+    auto message = prepareJobFolder(blocked);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->ownedByMain);
+    EXPECT_EQ(message->text.rfind(L"작업 폴더를 만들 수 없습니다.\n" + blocked + L"\n\n", 0), 0u) << message->text;
+    EXPECT_NE(message->text.find(L"("), std::wstring::npos) << "the system's reason with its code";
+}
+
+TEST(ConvStart, FailureSummaryNamesTheFirstTen) {
+    std::vector<ItemResult> results;
+    EXPECT_EQ(failureSummary(results), std::nullopt);
+    for (int i = 0; i < 3; ++i) results.push_back({L"C:\\src\\ok" + std::to_wstring(i) + L".jpg", L"o", ItemReason::Converted});
+    EXPECT_EQ(failureSummary(results), std::nullopt) << "all converted: silent";
+
+    results.push_back({L"C:\\src\\zero.jpg", L"", ItemReason::ExitStatus, 1});
+    results.push_back({L"C:\\src\\text.png", L"", ItemReason::NoOutput});
+    auto two = failureSummary(results);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(*two, L"이미지 5개 중 2개를 변환하지 못했습니다.\n"
+                    L"\nzero.jpg: 이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 1)"
+                    L"\ntext.png: 결과 파일이 만들어지지 않았습니다");
+
+    for (int i = 0; i < 10; ++i) results.push_back({L"C:\\src\\bad" + std::to_wstring(i) + L".jpg", L"", ItemReason::TimeLimit});
+    auto many = failureSummary(results);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->rfind(L"이미지 15개 중 12개를 변환하지 못했습니다.\n", 0), 0u);
+    EXPECT_NE(many->find(L"bad7.jpg"), std::wstring::npos);
+    EXPECT_EQ(many->find(L"bad8.jpg"), std::wstring::npos) << "only the first ten are named";
+    EXPECT_TRUE(many->ends_with(L"\n… 외 2개"));
+}
