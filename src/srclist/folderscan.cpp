@@ -1,6 +1,7 @@
 #include "srclist/folderscan.h"
 
 #include <windows.h>
+#include <tuple>
 
 #include <algorithm>
 #include <thread>
@@ -139,8 +140,8 @@ std::vector<std::wstring> buildSrcImageList(MainWindow* owner, const std::wstrin
     std::vector<std::wstring> result;
     auto dlg = NewDialog(owner, L"원본 파일 목록 생성중", 350, 150, std::nullopt);
     if (auto label = NewLabel(dlg->CurrentParent())) {
-        (void)(*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
-        (void)(*label)->setTextAlignment1D(1);
+        std::ignore = (*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
+        std::ignore = (*label)->setTextAlignment1D(1);
     }
     // Declared after the dialog record, so it is stopped and joined first.
     std::jthread traversal;
