@@ -90,6 +90,9 @@ TEST(FolderScan, LinksAreListedAsFilesAndNeverFollowed) {
                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
         GTEST_SKIP() << "this system makes no symbolic links: " << GetLastError();
     }
+    // Wine answers success and makes nothing.
+    if (GetFileAttributesW((root / L"filelink.png").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "symbolic links reported made but absent (Wine)";
     const std::vector<std::wstring> expected = {L"filelink.png", L"folderlink.jpg", L"real.png", L"target\\in.jpg"};
     EXPECT_EQ(relative(root, scanImageFiles(root.path())), expected);
 }
