@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "support/windowsupport.h"
 #include "toolkit/widgets/checkbox.h"
 #include "toolkit/core/itemtree.h"
+#include "toolkit/widgets/imageview.h"
 #include "toolkit/widgets/progressbar.h"
 #include "toolkit/widgets/splitter.h"
 
@@ -20,6 +27,89 @@ std::map<HWND, Rect> splitterResults(TestWindow& tw, Splitter* splitter, Size cl
         if (r.container->handle == splitter->Handle())
             for (const LayoutResultItem& item : r.items) out[item.Item->handle] = item.Bounds;
     return out;
+}
+
+// An opaque bitmap of one colour, drawn by an image view like a decoded file.
+std::shared_ptr<Bitmap> solidBitmap(COLORREF color, Size size) {
+    auto bmp = std::make_shared<Bitmap>();
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), size.Width, -size.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bmp->hBmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const std::uint32_t argb = 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    std::fill_n(static_cast<std::uint32_t*>(bits), static_cast<size_t>(size.Width) * size.Height, argb);
+    bmp->size = size;
+    return bmp;
+}
+
+// What the window shows: its client area read back from the window's own
+// surface, which holds exactly what was painted into it (other windows on
+// the display cannot cover it).
+class Capture {
+public:
+    explicit Capture(HWND window) : window_(window) {
+        RECT client;
+        GetClientRect(window, &client);
+        width_ = client.right;
+        height_ = client.bottom;
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC source = GetDC(window);
+        HDC dc = CreateCompatibleDC(source);
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, dib);
+        BitBlt(dc, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* px = static_cast<const std::uint32_t*>(bits);
+        pixels_.assign(px, px + static_cast<size_t>(width_) * height_);
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        ReleaseDC(window, source);
+    }
+    // The colour at a point of a child window's client area.
+    COLORREF at(HWND child, int x, int y) const {
+        POINT p{x, y};
+        MapWindowPoints(child, window_, &p, 1);
+        if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return CLR_INVALID;
+        const std::uint32_t v = pixels_[static_cast<size_t>(p.y) * width_ + p.x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+
+private:
+    HWND window_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// The name of a colour the test paints or the system shows, within the
+// rounding of the display's format, else its components.
+std::string colorName(COLORREF c) {
+    if (c == CLR_INVALID) return "outside";
+    const std::pair<const char*, COLORREF> known[] = {{"red", RGB(255, 0, 0)},
+                                                      {"blue", RGB(0, 0, 255)},
+                                                      {"face", GetSysColor(COLOR_BTNFACE)},
+                                                      {"shadow", GetSysColor(COLOR_BTNSHADOW)}};
+    for (auto [name, k] : known)
+        if (std::abs(GetRValue(c) - GetRValue(k)) <= 8 && std::abs(GetGValue(c) - GetGValue(k)) <= 8 &&
+            std::abs(GetBValue(c) - GetBValue(k)) <= 8)
+            return name;
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
+}
+
+// The cursor moved and the left button pressed by the system's input queue,
+// as the mouse does it; the messages are dispatched as the loop does.
+void mouseTo(POINT screen) {
+    SetCursorPos(screen.x, screen.y);
+    pumpFor(30);
+}
+void leftButton(bool down) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof(in));
+    pumpFor(30);
 }
 
 }  // namespace
@@ -107,4 +197,48 @@ TEST(Splitter, HandlesCannotBeRemovedAndBadValuesAreRefused) {
     // Removing a pane takes its handle along.
     ASSERT_FALSE((*splitter)->Children().Remove(b->get()));
     EXPECT_EQ((*splitter)->Children().Len(), 1);
+}
+
+TEST(Splitter, MouseDragLeavesBothPanesVisibleAndPainted) {
+    auto tw = newTestWindow(Horizontal, 600, 200);
+    auto splitter = NewHSplitter(tw->client());
+    ASSERT_TRUE(splitter);
+    auto left = NewImageView(splitter->get());
+    auto right = NewImageView(splitter->get());
+    ASSERT_TRUE(left && right);
+    const COLORREF blue = RGB(0, 0, 255), red = RGB(255, 0, 0);
+    for (auto [view, color] : {std::pair{left->get(), blue}, std::pair{right->get(), red}}) {
+        view->SetMode(ImageViewModeFill);
+        ASSERT_FALSE(view->SetImage(solidBitmap(color, {40, 40})));
+    }
+    // Above other windows on the display, so that the mouse reaches it.
+    SetWindowPos(tw->window->Handle(), HWND_TOPMOST, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    tw->window->Show();
+    ASSERT_TRUE(waitForLayout(tw->window.get()));
+    WidgetBase* handle = (*splitter)->Children().At(1);
+    const int leftWidth = (*left)->BoundsPixels().Width;
+    ASSERT_NE(colorName(GetSysColor(COLOR_BTNFACE)), "shadow");
+
+    POINT grip{2, 50};
+    ClientToScreen(handle->Handle(), &grip);
+    mouseTo(grip);
+    leftButton(true);
+    for (int dx = 20; dx <= 120; dx += 20) mouseTo({grip.x - dx, grip.y});
+    leftButton(false);
+    ASSERT_TRUE(pumpUntil([&] { return (*left)->BoundsPixels().Width == leftWidth - 120; }))
+        << (*left)->BoundsPixels().Width << " of " << leftWidth;
+    pumpFor(300);
+
+    EXPECT_TRUE(IsWindowVisible((*left)->Handle()));
+    EXPECT_TRUE(IsWindowVisible((*right)->Handle()));
+    const Capture shot(tw->window->Handle());
+    HWND l = (*left)->Handle(), r = (*right)->Handle();
+    const Size rs = (*right)->SizePixels();
+    EXPECT_EQ(colorName(shot.at(l, 10, 100)), "blue");
+    EXPECT_EQ(colorName(shot.at(l, leftWidth - 130, 100)), "blue");
+    // The right pane took over the strip where the left pane and the handle were.
+    EXPECT_EQ(colorName(shot.at(r, 3, 100)), "red");
+    EXPECT_EQ(colorName(shot.at(r, 120, 100)), "red");
+    EXPECT_EQ(colorName(shot.at(r, rs.Width - 3, rs.Height - 3)), "red");
+    EXPECT_EQ(colorName(shot.at(handle->Handle(), 2, 100)), "face") << "the handle is back to normal";
 }

@@ -321,9 +321,11 @@ MaybeError WindowBase::SetFocus() {
 
 void WindowBase::SetSuspended(bool suspend) {
     if (suspend == suspended) return;
-    if (IsWindowVisible(hWnd)) SendMessageW(hWnd, WM_SETREDRAW, suspend ? FALSE : TRUE, 0);
+    // The stored flag, not IsWindowVisible: WM_SETREDRAW FALSE clears
+    // WS_VISIBLE, so a resume that asked the style would never resume.
+    if (visible) SendMessageW(hWnd, WM_SETREDRAW, suspend ? FALSE : TRUE, 0);
     suspended = suspend;
-    if (!suspend && IsWindowVisible(hWnd)) {
+    if (!suspend && visible) {
         std::ignore = Invalidate();
         RequestLayout();
     }
