@@ -208,3 +208,32 @@ TEST(Form, StatusBarCanBeInvalidated) {
     ASSERT_NE(tw->window->StatusBar(), nullptr);
     EXPECT_FALSE(tw->window->StatusBar()->Invalidate());
 }
+
+TEST(Form, FocusAndActivationSucceedWhenNothingHadThem) {
+    auto tw = newTestWindow(Horizontal, 300, 100);
+    auto button = NewPushButton(tw->client());
+    ASSERT_TRUE(button);
+    tw->window->Show();
+    // The system answers "no window" for the previous holder here: that is no failure.
+    SetActiveWindow(nullptr);
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_FALSE(tw->window->Activate());
+    EXPECT_EQ(GetActiveWindow(), tw->window->Handle());
+    ::SetFocus(nullptr);
+    ASSERT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE((*button)->SetFocus());
+    EXPECT_TRUE((*button)->Focused());
+}
+
+TEST(Form, FocusOnADestroyedWindowFailsWithTheSystemError) {
+    auto tw = newTestWindow(Horizontal, 300, 100);
+    auto button = NewPushButton(tw->client());
+    ASSERT_TRUE(button);
+    HWND h = (*button)->Handle();
+    DestroyWindow(h);
+    (*button)->hWnd = h;  // as if the object had not heard of it
+    MaybeError err = (*button)->SetFocus();
+    (*button)->hWnd = nullptr;
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Message().rfind(L"SetFocus: Error ", 0), 0u) << win32::Narrow(err->Message());
+}

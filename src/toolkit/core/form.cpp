@@ -243,7 +243,9 @@ MaybeError FormBase::SetOwner(FormBase* form) {
 }
 
 MaybeError FormBase::Activate() {
-    if (!SetActiveWindow(hWnd)) return lastError(L"SetActiveWindow");
+    // Like SetFocus: no previous active window is no failure.
+    SetLastError(0);
+    if (!SetActiveWindow(hWnd) && GetLastError() != 0) return lastError(L"SetActiveWindow");
     return std::nullopt;
 }
 

@@ -315,7 +315,10 @@ void WindowBase::SetVisible(bool value) {
 }
 
 MaybeError WindowBase::SetFocus() {
-    if (!::SetFocus(hWnd)) return lastError(L"SetFocus");
+    // The result is the window that had the focus, none when nothing had it:
+    // only the call's error tells a failure.
+    SetLastError(0);
+    if (!::SetFocus(hWnd) && GetLastError() != 0) return lastError(L"SetFocus");
     return std::nullopt;
 }
 
