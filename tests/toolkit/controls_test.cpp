@@ -246,6 +246,58 @@ TEST_F(Controls, GroupBoxHoldsItsChildrenInItsInnerComposite) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(Controls, DisablingAGroupBoxDisablesEverythingInsideIt) {
+    auto gb = NewGroupBox(tw->client());
+    ASSERT_TRUE(gb);
+    auto check = NewCheckBox(gb->get());
+    auto row = NewComposite(gb->get());
+    ASSERT_TRUE(check && row);
+    auto button = NewPushButton(row->get());
+    auto off = NewPushButton(row->get());
+    ASSERT_TRUE(button && off);
+    (*off)->SetEnabled(false);
+    const std::vector<std::pair<const char*, HWND>> inside = {{"frame", (*gb)->hWndGroupBox},
+                                                              {"inner composite", (*gb)->composite->Handle()},
+                                                              {"check box", (*check)->Handle()},
+                                                              {"row", (*row)->Handle()},
+                                                              {"button in the row", (*button)->Handle()}};
+    (*gb)->SetEnabled(false);
+    for (auto [name, h] : inside) EXPECT_FALSE(IsWindowEnabled(h)) << name;
+    EXPECT_TRUE((*button)->Enabled()) << "its own flag stays";
+    (*gb)->SetEnabled(true);
+    for (auto [name, h] : inside) EXPECT_TRUE(IsWindowEnabled(h)) << name;
+    EXPECT_FALSE(IsWindowEnabled((*off)->Handle())) << "a widget disabled itself stays disabled";
+}
+
+TEST_F(Controls, DisablingAFormReachesTheControlsOfItsClientArea) {
+    auto row = NewComposite(tw->client());
+    ASSERT_TRUE(row);
+    auto button = NewPushButton(row->get());
+    ASSERT_TRUE(button);
+    tw->window->SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(tw->window->ClientComposite()->Handle()));
+    EXPECT_FALSE(IsWindowEnabled((*button)->Handle()));
+    tw->window->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled((*button)->Handle()));
+}
+
+TEST_F(Controls, GroupBoxContentsInheritItsFont) {
+    auto gb = NewGroupBox(tw->client());
+    ASSERT_TRUE(gb);
+    auto before = NewCheckBox(gb->get());
+    ASSERT_TRUE(before);
+    auto bold = Font::NewFont(L"MS Shell Dlg 2", 8, FontBold);
+    ASSERT_TRUE(bold);
+    (*gb)->SetFont(*bold);
+    auto after = NewCheckBox(gb->get());
+    ASSERT_TRUE(after);
+    const HFONT boldHandle = (*bold)->handleForDPI((*gb)->DPI());
+    for (HWND h : {(*gb)->hWndGroupBox, (*before)->Handle(), (*after)->Handle()})
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), boldHandle);
+    EXPECT_EQ((*before)->Font().get(), bold->get());
+    EXPECT_EQ((*after)->Font().get(), bold->get());
+}
+
 TEST_F(Controls, ConstructorsRefuseAMissingParent) {
     auto b = NewPushButton(nullptr);
     ASSERT_FALSE(b);

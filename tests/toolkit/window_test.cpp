@@ -7,6 +7,8 @@
 
 #include "support/windowsupport.h"
 #include "toolkit/core/container.h"
+#include "toolkit/widgets/groupbox.h"
+#include "toolkit/widgets/label.h"
 #include "toolkit/widgets/lineedit.h"
 #include "toolkit/widgets/pushbutton.h"
 #include "win32/text.h"
@@ -190,4 +192,47 @@ TEST(WindowBase, ChildrenOfADestroyedContainerForgetIt) {
     tw->window->Dispose();
     EXPECT_TRUE(button->IsDisposed());
     EXPECT_EQ(button->Parent(), nullptr);
+}
+
+TEST(WindowBase, InnerNativeWindowsArePartsOfTheirOwner) {
+    auto tw = newTestWindow(Vertical, 300, 200);
+    auto label = NewLabel(tw->client());
+    auto gb = NewGroupBox(tw->client());
+    ASSERT_TRUE(label && gb);
+    MainWindow* form = tw->window.get();
+    struct PartCase {
+        const char* name;
+        HWND handle;
+        WindowBase* owner;
+        bool systemControl;
+    };
+    const PartCase parts[] = {{"label's static", (*label)->hwndStatic, label->get(), true},
+                              {"group box's frame", (*gb)->hWndGroupBox, gb->get(), true},
+                              {"group box's composite", (*gb)->composite->Handle(), gb->get(), false},
+                              {"client composite", form->ClientComposite()->Handle(), form, false},
+                              {"status bar", form->StatusBar()->Handle(), form, true}};
+    auto bold = Font::NewFont(L"MS Shell Dlg 2", 8, FontBold);
+    ASSERT_TRUE(bold);
+    form->SetFont(*bold);
+    const HFONT boldHandle = (*bold)->handleForDPI(form->DPI());
+    for (const PartCase& p : parts) {
+        WindowBase* w = windowFromHandle(p.handle);
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->partOf, p.owner) << p.name;
+        EXPECT_EQ(w->Form(), form) << p.name;
+        EXPECT_EQ(w->Font().get(), bold->get()) << p.name;
+        if (p.systemControl) {
+            EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(p.handle, GWLP_WNDPROC)), defaultWndProc) << p.name;
+            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(p.handle, WM_GETFONT, 0, 0)), boldHandle) << p.name;
+        }
+        p.owner->SetEnabled(false);
+        EXPECT_FALSE(IsWindowEnabled(p.handle)) << p.name;
+        p.owner->SetEnabled(true);
+        EXPECT_TRUE(IsWindowEnabled(p.handle)) << p.name;
+    }
+    // The owner sees its part's messages first: the static takes the mouse for the label.
+    EXPECT_EQ(SendMessageW((*label)->hwndStatic, WM_NCHITTEST, 0, 0), HTCLIENT);
+
+    form->Dispose();
+    for (const PartCase& p : parts) EXPECT_EQ(windowFromHandle(p.handle), nullptr) << p.name;
 }

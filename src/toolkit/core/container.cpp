@@ -106,9 +106,15 @@ void ContainerBase::Dispose() {
     WidgetBase::Dispose();
 }
 
-void ContainerBase::SetEnabled(bool value) {
-    WidgetBase::SetEnabled(value);
-    for (auto& child : children.items) EnableWindow(child->Handle(), child->enabledEffective());
+void ContainerBase::applyEnabled() {
+    WidgetBase::applyEnabled();
+    for (auto& child : children.items) child->applyEnabled();
+}
+
+void ContainerBase::applyFont() {
+    WidgetBase::applyFont();
+    for (auto& child : children.items)
+        if (!child->font) child->applyFont();
 }
 
 bool routeContainerMessage(ContainerBase* container, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -158,9 +164,9 @@ bool routeContainerMessage(ContainerBase* container, HWND hwnd, UINT msg, WPARAM
         HWND control = reinterpret_cast<HWND>(lParam);
         HDC dc = reinterpret_cast<HDC>(wParam);
         WindowBase* w = windowFromHandle(control);
-        // A label's inner static belongs to the label.
-        if (!w) w = windowFromHandle(GetParent(control));
         if (!w) return false;
+        // A part is coloured as its owner.
+        if (w->partOf) w = w->partOf;
         COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
         if (COLORREF own = w->textColorOverride()) textColor = own;
         SetTextColor(dc, textColor);

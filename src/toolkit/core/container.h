@@ -52,7 +52,8 @@ public:
     // the tree builder fills in the children.
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void SetEnabled(bool enabled) override;
+    void applyEnabled() override;
+    void applyFont() override;
     // The children's windows go with this one; they forget their parent
     // first, since the container object may be gone before they hear of it.
     void Dispose() override;

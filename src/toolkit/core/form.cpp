@@ -31,9 +31,8 @@ void applyDPIDeep(WindowBase* w) {
 MaybeError FormBase::initKind() {
     auto composite = std::make_shared<Composite>();
     composite->name = L"clientComposite";
-    if (MaybeError err = InitWindow(composite.get(), this, compositeWindowClass, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT))
+    if (MaybeError err = initPart(this, composite.get(), compositeWindowClass, WS_VISIBLE, WS_EX_CONTROLPARENT))
         return err;
-    composite->parent = nullptr;
     clientComposite = composite;
 
     MustRegisterProperty(L"Icon", ::Property([this] { return PropertyValue(icon ? icon->filePath : std::wstring()); },
@@ -170,12 +169,6 @@ MaybeError FormBase::SetBoundsPixels(Rect b) {
     if (!MoveWindow(hWnd, b.X, b.Y, b.Width, b.Height, TRUE)) return lastError(L"MoveWindow");
     proposedSize = {b.Width, b.Height};
     return std::nullopt;
-}
-
-void FormBase::SetEnabled(bool value) {
-    enabled = value;
-    EnableWindow(hWnd, value);
-    enabledChangedPublisher.Publish();
 }
 
 void FormBase::Show() {
@@ -377,12 +370,11 @@ Result<std::shared_ptr<MainWindow>> NewMainWindowWithCfg(const MainWindowCfg& cf
         return std::unexpected(*err);
     mw->clientComposite->persistent = true;
     auto sb = std::make_shared<::StatusBar>();
-    if (MaybeError err = InitWindow(sb.get(), mw.get(), STATUSCLASSNAMEW, WS_CHILD | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0)) {
+    if (MaybeError err = initPart(mw.get(), sb.get(), STATUSCLASSNAMEW, SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0)) {
         mw->stopLayoutPerformer();
         mw->Dispose();
         return std::unexpected(*err);
     }
-    sb->parent = nullptr;
     mw->statusBar = sb;
     MainWindow* raw = mw.get();
     sb->SizeChanged().Attach([raw] { std::ignore = raw->SetBoundsPixels(raw->BoundsPixels()); });

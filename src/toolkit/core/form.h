@@ -37,7 +37,6 @@ public:
     MaybeError Activate();
     // Never smaller than what the layout needs.
     MaybeError SetBoundsPixels(Rect bounds) override;
-    void SetEnabled(bool enabled) override;
     // The button that Enter (IDOK) or Escape (IDCANCEL) presses; a dialog's
     // default or cancel button.
     virtual WidgetBase* buttonForDialogKey(WORD /*id*/) const { return nullptr; }

@@ -137,15 +137,8 @@ void WidgetBase::focusByLayout() {
 }
 
 std::shared_ptr<Brush> WidgetBase::effectiveBackground() {
-    for (WindowBase* w = this; w;) {
+    for (WindowBase* w = this; w; w = w->inheritsFrom())
         if (w->background && w->background->kind() != Brush::Kind::Null) return w->background;
-        WidgetBase* wb = w->AsWidgetBase();
-        if (!wb || !wb->parent) {
-            if (!wb && w->background) return w->background;
-            return nullptr;
-        }
-        w = wb->parent->AsWindow();
-    }
     return nullptr;
 }
 

@@ -134,7 +134,7 @@ MaybeError initWindowWithCfg(const windowCfg& cfg) {
     HWND parentHandle = cfg.Parent ? cfg.Parent->hWnd : nullptr;
     HMENU childID = nullptr;
     WidgetBase* widget = wb->AsWidgetBase();
-    if (widget && cfg.Parent) {
+    if (widget && cfg.Parent && !wb->partOf) {
         Container* c = cfg.Parent->AsContainer();
         // A form's client composite is made before the form is a container.
         if (ContainerBase* cb = c ? c->AsContainerBase() : nullptr) {
@@ -192,6 +192,31 @@ MaybeError initWindowWithCfg(const windowCfg& cfg) {
     return std::nullopt;
 }
 
+MaybeError initPart(WindowBase* owner, WindowBase* part, const std::wstring& className, DWORD style, DWORD exStyle,
+                    Rect bounds) {
+    part->partOf = owner;
+    if (MaybeError err = initWindowWithCfg({part, owner, className, style | WS_CHILD, exStyle, bounds})) {
+        part->partOf = nullptr;
+        return err;
+    }
+    owner->parts.push_back(part->shared_from_this());
+    return std::nullopt;
+}
+
+Result<std::shared_ptr<NativePart>> NewNativePart(WindowBase* owner, const std::wstring& className, DWORD style,
+                                                  Rect bounds, int id) {
+    auto part = std::make_shared<NativePart>();
+    if (MaybeError err = initPart(owner, part.get(), className, style, 0, bounds)) return std::unexpected(*err);
+    SetWindowLongPtrW(part->hWnd, GWLP_ID, id);
+    return part;
+}
+
+LRESULT NativePart::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (partOf && partOf->partWndProc(this, hwnd, msg, wParam, lParam, result)) return result;
+    return WindowBase::WndProc(hwnd, msg, wParam, lParam);
+}
+
 ::Property* WindowBase::Property(const std::wstring& propertyName) {
     auto it = name2Property.find(propertyName);
     return it == name2Property.end() ? nullptr : it->second.get();
@@ -208,8 +233,13 @@ void WindowBase::Synchronize(std::function<void()> f) {
 
 FormBase* WindowBase::Form() {
     if (form) return form;
-    HWND top = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
-    if (WindowBase* w = windowFromHandle(top)) return w->AsFormBase();
+    if (WindowBase* up = inheritsFrom()) return up->Form();
+    return nullptr;
+}
+
+WindowBase* WindowBase::inheritsFrom() const {
+    if (partOf) return partOf;
+    if (const WidgetBase* w = const_cast<WindowBase*>(this)->AsWidgetBase(); w && w->parent) return w->parent->AsWindow();
     return nullptr;
 }
 
@@ -279,19 +309,21 @@ MaybeError WindowBase::SetMinMaxSize(::Size min, ::Size max) {
 
 void WindowBase::SetEnabled(bool value) {
     enabled = value;
-    bool effective = value;
-    if (WidgetBase* w = AsWidgetBase(); w && w->parent) effective = value && w->parent->AsWindow()->enabledEffective();
-    EnableWindow(hWnd, effective);
+    applyEnabled();
     UpdateWindow(hWnd);
     invalidateBorderInParent();
     enabledChangedPublisher.Publish();
 }
 
+void WindowBase::applyEnabled() {
+    EnableWindow(hWnd, enabledEffective());
+    for (auto& part : parts) part->applyEnabled();
+}
+
 bool WindowBase::enabledEffective() const {
     if (!enabled) return false;
-    if (const WidgetBase* w = const_cast<WindowBase*>(this)->AsWidgetBase(); w && w->parent)
-        return w->parent->AsWindow()->enabledEffective();
-    return true;
+    const WindowBase* up = inheritsFrom();
+    return !up || up->enabledEffective();
 }
 
 void WindowBase::publishVisibleChangedDeep() {
@@ -376,18 +408,23 @@ void WindowBase::RequestLayout() {
 
 std::shared_ptr<::Font> WindowBase::Font() const {
     if (font) return font;
-    if (const WidgetBase* w = const_cast<WindowBase*>(this)->AsWidgetBase(); w && w->parent)
-        return w->parent->AsWindow()->Font();
+    if (const WindowBase* up = inheritsFrom()) return up->Font();
     return defaultFont();
 }
 
 void WindowBase::SetFont(std::shared_ptr<::Font> value) {
     font = std::move(value);
+    applyFont();
+}
+
+void WindowBase::applyFont() {
     std::shared_ptr<::Font> effective = Font();
     if (!effective || !hWnd) return;
     hFont = effective->handleForDPI(DPI());
     SendMessageW(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), 1);
     if (AsWidgetBase()) RequestLayout();
+    for (auto& part : parts)
+        if (!part->font) part->applyFont();
 }
 
 void WindowBase::SetBackground(std::shared_ptr<Brush> brush) {
@@ -420,6 +457,9 @@ void WindowBase::Dispose() {
         hWnd = nullptr;
         if (registry.contains(h)) DestroyWindow(h);
     }
+    // Parts whose windows outlive this call (destroyed after their owner's
+    // WM_DESTROY) must not reach back into it.
+    for (auto& part : parts) part->partOf = nullptr;
     name2Property.clear();
     if (h && group) {
         group->Done();

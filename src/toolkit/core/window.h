@@ -6,6 +6,17 @@
 // it while its handle lives, a container holds its children, and whoever made
 // a form holds the form. The shared procedure keeps the object alive for the
 // length of each message, so a window may be destroyed from its own handler.
+//
+// Parts. A window inside a toolkit window that is a piece of it rather than a
+// child widget of its own (a label's static, a group box's frame and inner
+// composite, a form's client composite and status bar, a table view's list
+// views and headers) is made a part of its owner with initPart, or, for a
+// plain system control, with NewNativePart. Either way it is a toolkit window
+// like any other: registered, subclassed into the one shared procedure when it
+// is a system control, and found by windowFromHandle. Its owner holds it in
+// `parts`; it takes font, enabled state and background from the owner and
+// belongs to the owner's form. The owner sees a native part's messages first,
+// through partWndProc, and passes on what it leaves alone.
 
 #include <windows.h>
 
@@ -99,17 +110,18 @@ public:
         return SetMinMaxSize(SizeTo96DPI(min, DPI()), SizeTo96DPI(max, DPI()));
     }
 
-    bool Enabled() const { return enabled; }
+    // The window's own flag; what the system sees is enabledEffective().
+    virtual bool Enabled() const { return enabled; }
     virtual void SetEnabled(bool enabled);
-    // Own flag and, for a widget, its parent's effective state.
+    // Own flag and the effective state of the window it takes it from.
     bool enabledEffective() const;
-    bool Visible() const { return visible; }
+    virtual bool Visible() const { return visible; }
     virtual void SetVisible(bool visible);
-    bool Focused() const { return hWnd != nullptr && GetFocus() == hWnd; }
-    MaybeError SetFocus();
+    virtual bool Focused() const { return hWnd != nullptr && GetFocus() == hWnd; }
+    virtual MaybeError SetFocus();
     bool Suspended() const { return suspended; }
     virtual void SetSuspended(bool suspend);
-    MaybeError Invalidate();
+    virtual MaybeError Invalidate();
     // Asks for a layout pass of the form that holds the window.
     virtual void RequestLayout();
 
@@ -159,8 +171,23 @@ public:
     // Publishes VisibleChanged here and on every descendant, depth first.
     void publishVisibleChangedDeep();
 
+    // The window whose font, enabled state and background this one takes on:
+    // a part's owner, a widget's container; none for a form.
+    WindowBase* inheritsFrom() const;
+    // EnableWindow with the effective state, here, in the parts and below.
+    virtual void applyEnabled();
+    // Sends the effective font here and to the parts and descendants that
+    // have none of their own.
+    virtual void applyFont();
+    // A native part's message before the part handles it; true when the
+    // owner handled it, with the result.
+    virtual bool partWndProc(WindowBase*, HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
     std::shared_ptr<WindowGroup> group;
     FormBase* form = nullptr;
+    // The window this one is a part of, or none.
+    WindowBase* partOf = nullptr;
+    std::vector<std::shared_ptr<WindowBase>> parts;
     HWND hWnd = nullptr;
     WNDPROC origWndProcPtr = nullptr;
     std::wstring name;
@@ -205,6 +232,22 @@ struct windowCfg {
 // The object must already be owned by a std::shared_ptr.
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle);
 MaybeError initWindowWithCfg(const windowCfg& cfg);
+
+// Creates the window as a part of owner (see the top of this file); bounds
+// all 0 mean the system's default.
+MaybeError initPart(WindowBase* owner, WindowBase* part, const std::wstring& className, DWORD style, DWORD exStyle,
+                    Rect bounds = {});
+
+// A system control that is a part of its owner, with its own control
+// identifier among the owner's children.
+class NativePart : public WindowBase {
+public:
+    LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // A system control keeps its own handling of size and position.
+    bool needsWmSize() const override { return true; }
+};
+Result<std::shared_ptr<NativePart>> NewNativePart(WindowBase* owner, const std::wstring& className, DWORD style,
+                                                  Rect bounds, int id);
 
 // Stops with "window class already registered" for a name given twice.
 void MustRegisterWindowClassWithWndProcPtrAndStyle(const std::wstring& className, WNDPROC proc, UINT classStyle);

@@ -47,16 +47,15 @@ MaybeError GroupBox::initGroupBox(::Container* parent) {
     if (!parent) return Error(L"parent cannot be nil");
     if (MaybeError err = InitWindow(this, parent->AsWindow(), groupBoxWindowClass, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT))
         return err;
-    hWndGroupBox = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 80, 24, hWnd,
-                                   reinterpret_cast<HMENU>(1), nullptr, nullptr);
-    if (!hWndGroupBox) {
-        Error err = lastError(L"CreateWindowEx(BUTTON)");
+    auto frame = NewNativePart(this, L"BUTTON", WS_VISIBLE | BS_GROUPBOX, {0, 0, 80, 24}, 1);
+    if (!frame) {
         Dispose();
-        return err;
+        return Error(L"CreateWindowEx(BUTTON)", std::make_shared<Error>(frame.error()));
     }
+    hWndGroupBox = (*frame)->Handle();
     auto inner = std::make_shared<Composite>();
     inner->name = L"composite";
-    if (MaybeError err = InitWindow(inner.get(), this, compositeWindowClass, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT)) {
+    if (MaybeError err = initPart(this, inner.get(), compositeWindowClass, WS_VISIBLE, WS_EX_CONTROLPARENT)) {
         Dispose();
         return err;
     }
@@ -80,9 +79,8 @@ MaybeError GroupBox::initGroupBox(::Container* parent) {
     return std::nullopt;
 }
 
-void GroupBox::SetFont(std::shared_ptr<::Font> value) {
-    WidgetBase::SetFont(std::move(value));
-    if (hWndGroupBox) SendMessageW(hWndGroupBox, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), 1);
+void GroupBox::applyFont() {
+    WidgetBase::applyFont();
     headerHeight = calculateTextSize(Font(), DPI(), L"gM").Height;
 }
 

@@ -19,7 +19,7 @@ public:
 
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void SetFont(std::shared_ptr<::Font> font) override;
+    void applyFont() override;
 
     HWND hWndGroupBox = nullptr;
     std::shared_ptr<Composite> composite;

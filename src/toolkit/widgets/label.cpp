@@ -4,23 +4,6 @@
 
 #include "toolkit/draw/metrics.h"
 
-namespace {
-
-// The inner static answers hit tests itself and shows the tooltip.
-LRESULT CALLBACK innerStaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* label = dynamic_cast<staticBase*>(windowFromHandle(GetParent(hwnd)));
-    WNDPROC orig = label ? label->origStaticWndProcPtr : nullptr;
-    if (!orig) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCHITTEST) return HTCLIENT;
-    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
-        MSG m{hwnd, msg, wParam, lParam, 0, {}};
-        SendMessageW(sharedToolTip(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
-    }
-    return CallWindowProcW(orig, hwnd, msg, wParam, lParam);
-}
-
-}  // namespace
-
 Result<std::shared_ptr<Label>> NewLabelWithStyle(Container* parent, DWORD style) {
     auto l = std::make_shared<Label>();
     if (MaybeError err = l->initStatic(parent, style)) return std::unexpected(*err);
@@ -30,23 +13,29 @@ Result<std::shared_ptr<Label>> NewLabelWithStyle(Container* parent, DWORD style)
 MaybeError staticBase::initStatic(Container* parent, DWORD style) {
     if (MaybeError err = InitWidget(this, parent, staticWindowClass, WS_VISIBLE | (style & WS_BORDER), WS_EX_CONTROLPARENT))
         return err;
-    hwndStatic = CreateWindowExW(0, L"static", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWnd, nullptr, nullptr, nullptr);
-    if (!hwndStatic) {
+    auto inner = NewNativePart(this, L"static", WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, {}, 0);
+    if (!inner) {
         Dispose();
-        return Error(L"creating static failed");
+        return Error(L"creating static failed", std::make_shared<Error>(inner.error()));
     }
-    origStaticWndProcPtr = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(hwndStatic, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(innerStaticProc)));
+    hwndStatic = (*inner)->Handle();
     SetFont(font);
     SetBackground(Brush::NullBrush());
     alignment = AlignHNearVCenter;
     return std::nullopt;
 }
 
-void staticBase::SetFont(std::shared_ptr<::Font> value) {
-    WidgetBase::SetFont(std::move(value));
-    if (hwndStatic) SendMessageW(hwndStatic, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), 1);
+bool staticBase::partWndProc(WindowBase*, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // The inner static answers hit tests itself and shows the tooltip.
+    if (msg == WM_NCHITTEST) {
+        result = HTCLIENT;
+        return true;
+    }
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+        MSG m{hwnd, msg, wParam, lParam, 0, {}};
+        SendMessageW(sharedToolTip(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    }
+    return false;
 }
 
 void staticBase::Dispose() {

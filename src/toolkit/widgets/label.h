@@ -19,11 +19,11 @@ public:
     COLORREF textColorOverride() const override { return textColor; }
 
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void SetFont(std::shared_ptr<::Font> font) override;
+    bool partWndProc(WindowBase* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void Dispose() override;
 
+    // The inner system static, a part of the label.
     HWND hwndStatic = nullptr;
-    WNDPROC origStaticWndProcPtr = nullptr;
     Alignment2D textAlignment = AlignHNearVCenter;
     COLORREF textColor = 0;
 
