@@ -242,3 +242,29 @@ TEST(Splitter, MouseDragLeavesBothPanesVisibleAndPainted) {
     EXPECT_EQ(colorName(shot.at(r, rs.Width - 3, rs.Height - 3)), "red");
     EXPECT_EQ(colorName(shot.at(handle->Handle(), 2, 100)), "face") << "the handle is back to normal";
 }
+
+TEST(Splitter, DisposedPaneLeavesNoHandleOrRecordBehind) {
+    auto tw = newTestWindow(Horizontal, 600, 200);
+    auto splitter = NewHSplitter(tw->client());
+    ASSERT_TRUE(splitter);
+    auto a = NewProgressBar(splitter->get());
+    auto b = NewProgressBar(splitter->get());
+    auto c = NewProgressBar(splitter->get());
+    ASSERT_TRUE(a && b && c);
+    WidgetList& children = (*splitter)->Children();
+    ASSERT_EQ(children.Len(), 5);
+    HWND handleBeforeB = children.At(1)->Handle();
+
+    (*b)->Dispose();
+    ASSERT_EQ(children.Len(), 3) << "pane, handle, pane";
+    EXPECT_EQ(children.At(0), a->get());
+    EXPECT_EQ(children.At(2), c->get());
+    EXPECT_NE(dynamic_cast<splitterHandle*>(children.At(1)), nullptr);
+    EXPECT_FALSE(IsWindow(handleBeforeB)) << "the handle in front of the pane went with it";
+    EXPECT_EQ((*splitter)->SplitterLayout()->hwnd2Item.size(), 2u);
+    EXPECT_EQ((*b)->Parent(), nullptr);
+
+    tw->window->Show();
+    ASSERT_TRUE(waitForLayout(tw->window.get()));
+    EXPECT_EQ((*a)->BoundsPixels().Width + 5 + (*c)->BoundsPixels().Width, 600);
+}

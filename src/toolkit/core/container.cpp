@@ -75,7 +75,7 @@ MaybeError ContainerBase::onInsertedWidget(int, WidgetBase* widget) {
 MaybeError ContainerBase::onRemovingWidget(int, WidgetBase*) { return std::nullopt; }
 
 MaybeError ContainerBase::onRemovedWidget(int, WidgetBase* widget) {
-    if (widget->Handle()) {
+    if (widget->Handle() && !widget->inDisposal) {
         ShowWindow(widget->Handle(), SW_HIDE);
         LONG_PTR style = GetWindowLongPtrW(widget->Handle(), GWL_STYLE);
         SetWindowLongPtrW(widget->Handle(), GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);

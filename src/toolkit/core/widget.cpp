@@ -145,16 +145,15 @@ std::shared_ptr<Brush> WidgetBase::effectiveBackground() {
 void WidgetBase::Dispose() {
     auto keep = shared_from_this();
     if (parent) {
-        // Taken out of the list without window operations: the window is
-        // going away with it.
+        // Through the container's removal handling, so that it drops what it
+        // keeps for the widget (a splitter: the pane's record and handle).
+        inDisposal = true;
         WidgetList& list = parent->Children();
-        const int index = list.Index(this);
-        ::Container* oldParent = parent;
-        parent = nullptr;
-        if (index >= 0) {
-            list.items.erase(list.items.begin() + index);
-            if (hWnd && oldParent->AsWindow()->Handle()) oldParent->AsWindow()->RequestLayout();
+        if (MaybeError refused = list.Remove(this)) {
+            // A splitter refuses to lose a handle by itself: this one goes anyway.
+            list.items.erase(list.items.begin() + list.Index(this));
         }
+        parent = nullptr;
     }
     if (hWnd && toolTipRegistered) removeToolFromToolTip(hWnd);
     toolTipRegistered = false;

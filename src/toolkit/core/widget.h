@@ -53,6 +53,9 @@ public:
     Alignment2D alignment = AlignHVDefault;
     bool alwaysConsumeSpace = false;
     bool toolTipRegistered = false;
+    // Set while Dispose takes the widget out of its container, whose removal
+    // handling then leaves the window, which is going away, alone.
+    bool inDisposal = false;
 };
 
 using Widget = WidgetBase;
