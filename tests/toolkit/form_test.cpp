@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -236,4 +237,29 @@ TEST(Form, FocusOnADestroyedWindowFailsWithTheSystemError) {
     (*button)->hWnd = nullptr;
     ASSERT_TRUE(err);
     EXPECT_EQ(err->Message().rfind(L"SetFocus: Error ", 0), 0u) << win32::Narrow(err->Message());
+}
+
+TEST(Form, WorkHandedThroughAFormWhileItIsDisposedStillRunsOnItsThread) {
+    // Another window keeps the thread's window group alive.
+    auto other = newTestWindow(Horizontal, 200, 100);
+    auto tw = newTestWindow(Horizontal, 200, 100);
+    ASSERT_TRUE(other && tw);
+    std::shared_ptr<MainWindow> form = tw->window;
+    std::atomic<bool> disposed{false};
+    std::atomic<int> handed{0};
+    int ran = 0;
+    std::jthread background([form, &disposed, &handed, &ran] {
+        // Hands work over before, while and well after the form goes.
+        for (int after = 0; after < 200;) {
+            form->Synchronize([&ran] { ++ran; });
+            ++handed;
+            if (disposed) ++after;
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return handed > 100; }));
+    form->Dispose();
+    disposed = true;
+    background.join();
+    EXPECT_TRUE(pumpUntil([&] { return ran == handed; })) << ran << " of " << handed;
 }

@@ -30,9 +30,10 @@ void WindowGroup::disposeIfUnused() {
     if (refs_ != ignored_) return;
     if (oleInit_) OleUninitialize();
     oleInit_ = false;
-    removed_ = true;
     {
+        // Under the lock, so that no hand-off slips in after the queue is emptied.
         std::lock_guard lock(syncMutex_);
+        removed_ = true;
         syncFuncs_.clear();
         layoutResultsByForm_.clear();
     }
@@ -40,14 +41,14 @@ void WindowGroup::disposeIfUnused() {
 }
 
 void WindowGroup::Synchronize(std::function<void()> f) {
-    if (removed_) return;
     std::lock_guard lock(syncMutex_);
+    if (removed_) return;
     syncFuncs_.push_back(std::move(f));
 }
 
 void WindowGroup::synchronizeLayout(formLayoutResult result) {
-    if (removed_) return;
     std::lock_guard lock(syncMutex_);
+    if (removed_) return;
     FormHooks* form = result.form;
     layoutResultsByForm_[form] = std::move(result);
 }

@@ -159,6 +159,7 @@ MaybeError initWindowWithCfg(const windowCfg& cfg) {
     }
 
     wb->group = windowGroupManager.CreateGroup(GetCurrentThreadId());
+    wb->syncHandle = wb->hWnd;
     registry[wb->hWnd] = wb->shared_from_this();
 
     auto fail = [wb](Error err) -> MaybeError {
@@ -228,7 +229,8 @@ void WindowBase::MustRegisterProperty(const std::wstring& propertyName, ::Proper
 }
 
 void WindowBase::Synchronize(std::function<void()> f) {
-    if (group) synchronizeThrough(*group, hWnd, std::move(f));
+    // Only fields fixed at creation: Dispose runs on the window thread meanwhile.
+    if (group) synchronizeThrough(*group, syncHandle.load(), std::move(f));
 }
 
 FormBase* WindowBase::Form() {
@@ -461,10 +463,7 @@ void WindowBase::Dispose() {
     // WM_DESTROY) must not reach back into it.
     for (auto& part : parts) part->partOf = nullptr;
     name2Property.clear();
-    if (h && group) {
-        group->Done();
-        group.reset();
-    }
+    if (h && group) group->Done();
 }
 
 LRESULT WindowBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

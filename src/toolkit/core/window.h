@@ -20,6 +20,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -183,7 +184,10 @@ public:
     // owner handled it, with the result.
     virtual bool partWndProc(WindowBase*, HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
+    // Set at creation and kept for the object's life, with the handle that
+    // wakes the group's loop: Synchronize reads both from any thread.
     std::shared_ptr<WindowGroup> group;
+    std::atomic<HWND> syncHandle{nullptr};
     FormBase* form = nullptr;
     // The window this one is a part of, or none.
     WindowBase* partOf = nullptr;
