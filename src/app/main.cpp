@@ -4,11 +4,7 @@
 #include "toolkit/base/error.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // A programming-error stop outside any window procedure ends the process
-    // with its message, like one caught at the window-procedure boundary.
-    try {
-        return runTiRVO();
-    } catch (const Stop& s) {
-        endProcessWithStop(s.Message());
-    }
+    // The program's outermost boundary: whatever escapes ends it with its
+    // message, like an exception caught at the window procedure.
+    return guarded(runTiRVO);
 }

@@ -6,6 +6,7 @@
 #include "convert/completiongroup.h"
 #include "convert/imagetool.h"
 #include "convert/naming.h"
+#include "toolkit/base/error.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ void convWorker(const ConvSettings& settings, const std::wstring& workType, cons
 
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed) {
-    runConvJob(settings, progress, completed, [](std::function<void()> work) { return std::jthread(std::move(work)); });
+    runConvJob(settings, progress, completed,
+               [](std::function<void()> work) { return std::jthread(threadEntry(std::move(work))); });
 }
 
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
 #include "toolkit/base/error.h"
 
 namespace {
@@ -38,6 +45,39 @@ TEST(Error, StopCarriesItsMessage) {
         EXPECT_EQ(s.Message(), L"property already registered");
         EXPECT_STREQ(s.what(), "property already registered");
     }
+}
+
+struct ThreadFailure {
+    const char* name;
+    std::function<void()> body;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& os, const ThreadFailure& c) { return os << c.name; }
+
+class ThreadBoundary : public testing::TestWithParam<ThreadFailure> {};
+
+TEST_P(ThreadBoundary, EndsTheProgramWithItsMessage) {
+    EXPECT_EXIT({ std::jthread worker(threadEntry(GetParam().body)); }, testing::ExitedWithCode(3), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, ThreadBoundary,
+    testing::Values(ThreadFailure{"Stop", [] { stop(L"worker stopped"); }, "TiRVO stopped: worker stopped"},
+                    ThreadFailure{"StdException", [] { throw std::runtime_error("worker failed"); },
+                                  "TiRVO stopped: unexpected exception: worker failed"},
+                    ThreadFailure{"AnythingElse", [] { throw 7; }, "TiRVO stopped: unexpected exception"}),
+    [](const testing::TestParamInfo<ThreadFailure>& info) { return std::string(info.param.name); });
+
+TEST(Error, ThreadEntryPassesTheStopTokenOn) {
+    std::atomic<bool> sawToken{false};
+    {
+        std::jthread worker(threadEntry([&](std::stop_token token) {
+            while (!token.stop_requested()) std::this_thread::yield();
+            sawToken = true;
+        }));
+    }
+    EXPECT_TRUE(sawToken);
 }
 
 }  // namespace

@@ -185,4 +185,27 @@ TEST(DropFilesEvent, HandlersReceiveTheDroppedNames) {
     EXPECT_EQ(got, (std::vector<std::wstring>{L"C:\\photos\\a.jpg", L"D:\\사진 폴더\\바다.png"}));
 }
 
+TEST(Event, HandlerThatThrowsLeavesNoPublicationInProgress) {
+    auto group = windowGroupManager.CreateGroup(GetCurrentThreadId());
+    CountingForm form;
+    group->SetActiveForm(&form);
+
+    EventPublisher failing;
+    failing.Event().Attach([&] {
+        form.layoutScheduled = true;
+        stop(L"handler failed");
+    });
+    EXPECT_THROW(failing.Publish(), Stop);
+    EXPECT_EQ(form.inProgressEventCount, 0);
+    // The form still lays out: the next publication ends with a pass.
+    const int before = form.passes;
+    EventPublisher next;
+    next.Event().Attach([&] { form.layoutScheduled = true; });
+    next.Publish();
+    EXPECT_EQ(form.passes, before + 1);
+
+    group->SetActiveForm(nullptr);
+    group->Done();
+}
+
 }  // namespace

@@ -263,3 +263,34 @@ TEST(Form, WorkHandedThroughAFormWhileItIsDisposedStillRunsOnItsThread) {
     background.join();
     EXPECT_TRUE(pumpUntil([&] { return ran == handed; })) << ran << " of " << handed;
 }
+
+namespace {
+
+// A layout whose computation fails on the layout thread.
+class FailingLayout : public LayoutBase {
+public:
+    std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override {
+        struct Item : ContainerLayoutItem {
+            LayoutFlags Flags() const override { return 0; }
+            Size MinSizeForSize(Size) override { return {}; }
+            std::vector<LayoutResultItem> PerformLayout() override { stop(L"layout failed"); }
+        };
+        auto item = std::make_shared<Item>();
+        item->ctx = ctx;
+        return item;
+    }
+};
+
+}  // namespace
+
+TEST(Form, ExceptionOnTheLayoutThreadEndsTheProgramWithItsMessage) {
+    EXPECT_EXIT(
+        {
+            auto tw = newTestWindow(Horizontal, 200, 100);
+            tw->window->SetLayout(std::make_shared<FailingLayout>());
+            auto button = NewPushButton(tw->client());
+            tw->window->Show();
+            pumpFor(5000);
+        },
+        testing::ExitedWithCode(3), "TiRVO stopped: layout failed");
+}

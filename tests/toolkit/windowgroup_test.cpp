@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,3 +236,14 @@ TEST_F(WindowGroupTest, ActiveFormIsPerThread) {
 TEST_F(WindowGroupTest, GroupInitialisesOle) { EXPECT_TRUE(group->OleInitialized()); }
 
 }  // namespace
+
+TEST_F(WindowGroupTest, ExceptionFromHandedOffWorkEndsTheProgramWithItsMessage) {
+    // The outermost loop has no window procedure around it to catch it.
+    EXPECT_EXIT(
+        {
+            HWND form = makeWindow();
+            synchronizeThrough(*group, form, [] { throw std::runtime_error("handed-off work failed"); });
+            mainLoop(form, *group);
+        },
+        testing::ExitedWithCode(3), "TiRVO stopped: unexpected exception: handed-off work failed");
+}

@@ -44,3 +44,15 @@ void endProcessWithStop(const std::wstring& message) {
     std::fflush(stderr);
     ExitProcess(3);
 }
+
+void endProcessWithCurrentException() {
+    try {
+        throw;
+    } catch (const Stop& s) {
+        endProcessWithStop(s.Message());
+    } catch (const std::exception& e) {
+        endProcessWithStop(L"unexpected exception: " + win32::Widen(e.what()));
+    } catch (...) {
+        endProcessWithStop(L"unexpected exception");
+    }
+}

@@ -6,12 +6,14 @@
 // Stop, which the shared window procedure catches so that it never crosses a
 // Win32 callback.
 
+#include <concepts>
 #include <exception>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>  // std::ignore, for an error dropped on purpose
+#include <utility>
 
 class Error {
 public:
@@ -69,3 +71,29 @@ private:
 // Ends the process after a stop: the message goes to the debugger and the
 // standard error stream, then the process exits with status 3.
 [[noreturn]] void endProcessWithStop(const std::wstring& message);
+
+// Ends the process with the message of the exception being handled: a stop's
+// own text, else "unexpected exception" and what the exception says. Only
+// inside a catch block.
+[[noreturn]] void endProcessWithCurrentException();
+
+// The one boundary of every thread entry and every callback from the system
+// (window procedure, hand-off queue, wWinMain): no exception leaves f; one
+// that would ends the process with its message.
+template <typename F>
+decltype(auto) guarded(F&& f) noexcept {
+    try {
+        return std::forward<F>(f)();
+    } catch (...) {
+        endProcessWithCurrentException();
+    }
+}
+
+// A thread entry inside that boundary; a stop token is passed on to f when
+// it takes one: std::jthread(threadEntry([](std::stop_token stop) { ... })).
+template <typename F>
+auto threadEntry(F f) {
+    return [f = std::move(f)]<typename... A>(A&&... args) mutable noexcept
+        requires std::invocable<F&, A...>
+    { guarded([&] { f(std::forward<A>(args)...); }); };
+}

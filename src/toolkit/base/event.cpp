@@ -10,9 +10,17 @@ void badHandle(int handle) { stop(L"Kelvra: invalid event handle " + std::to_wst
 
 void EventPublisher::Publish() {
     FormHooks* form = activeFormOfThread();
-    if (form) form->publishingStarted();
-    publishToHandlers();
-    if (form) form->publishingEnded();
+    if (!form) return publishToHandlers();
+    form->publishingStarted();
+    try {
+        publishToHandlers();
+    } catch (...) {
+        // Ended on this way out too: a form left counting a publication that
+        // never ends would never lay out again.
+        form->publishingEnded();
+        throw;
+    }
+    form->publishingEnded();
 }
 
 void DropFilesEventPublisher::Publish(HDROP drop) {

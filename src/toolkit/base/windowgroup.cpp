@@ -61,9 +61,11 @@ void WindowGroup::RunSynchronized() {
         funcs.swap(syncFuncs_);
         layouts.swap(layoutResultsByForm_);
     }
+    // Each is a callback of its own: the outermost loop has no window
+    // procedure around it to stop an exception.
     for (auto& [form, result] : layouts)
-        if (result.apply) result.apply();
-    for (auto& f : funcs) f();
+        if (result.apply) guarded(result.apply);
+    for (auto& f : funcs) guarded(f);
 }
 
 std::shared_ptr<WindowGroup> windowGroupManagerType::Group(DWORD threadID) {

@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include <atomic>
-#include <cstring>
 #include <set>
 
 #include "base/resources.h"
@@ -106,19 +105,13 @@ void ensureToolkitStarted() {
 }
 
 LRESULT CALLBACK defaultWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    try {
+    return guarded([&]() -> LRESULT {
         auto it = registry.find(hwnd);
         if (it == registry.end()) return DefWindowProcW(hwnd, msg, wParam, lParam);
         // Held for the whole message: the handler may destroy the window.
         std::shared_ptr<WindowBase> window = it->second;
         return window->WndProc(hwnd, msg, wParam, lParam);
-    } catch (const Stop& s) {
-        endProcessWithStop(s.Message());
-    } catch (const std::exception& e) {
-        endProcessWithStop(L"unexpected exception: " + std::wstring(e.what(), e.what() + std::strlen(e.what())));
-    } catch (...) {
-        endProcessWithStop(L"unexpected exception");
-    }
+    });
 }
 
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle) {

@@ -1,6 +1,9 @@
 #include "toolkit/layout/performer.h"
 
-LayoutPerformer::LayoutPerformer(Deliver deliver) : deliver_(std::move(deliver)), thread_([this] { run(); }) {}
+#include "toolkit/base/error.h"
+
+LayoutPerformer::LayoutPerformer(Deliver deliver)
+    : deliver_(std::move(deliver)), thread_(threadEntry([this] { run(); })) {}
 
 LayoutPerformer::~LayoutPerformer() { quit(); }
 
