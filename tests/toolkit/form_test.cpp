@@ -287,7 +287,8 @@ TEST(Form, ExceptionOnTheLayoutThreadEndsTheProgramWithItsMessage) {
     EXPECT_EXIT(
         {
             auto tw = newTestWindow(Horizontal, 200, 100);
-            tw->window->SetLayout(std::make_shared<FailingLayout>());
+            // A statement that returns fails the death test as well.
+            if (tw->window->SetLayout(std::make_shared<FailingLayout>())) return;
             auto button = NewPushButton(tw->client());
             tw->window->Show();
             pumpFor(5000);
