@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "toolkit/widgets/checkbox.h"
@@ -89,16 +90,35 @@ std::shared_ptr<MainWindow> buildForm(int& widgets) {
     return mw;
 }
 
-// The same moves as applying the results does, with nothing around them:
-// one deferred batch per container.
-double bareMoves(const std::vector<LayoutResult>& results) {
-    const auto t0 = Clock::now();
-    for (const LayoutResult& lr : results) {
-        if (lr.items.empty()) continue;
-        HDWP hdwp = BeginDeferWindowPos(static_cast<int>(lr.items.size()));
+struct Move {
+    HWND window;
+    Rect bounds;
+};
+
+// The windows whose rectangle differs between two passes, batch by batch.
+std::vector<std::vector<Move>> movesBetween(const std::vector<LayoutResult>& from, const std::vector<LayoutResult>& to) {
+    std::map<HWND, Rect> before;
+    for (const LayoutResult& lr : from)
+        for (const LayoutResultItem& ri : lr.items) before[ri.Item->handle] = ri.Bounds;
+    std::vector<std::vector<Move>> batches;
+    for (const LayoutResult& lr : to) {
+        std::vector<Move> batch;
         for (const LayoutResultItem& ri : lr.items)
-            hdwp = DeferWindowPos(hdwp, ri.Item->handle, nullptr, ri.Bounds.X, ri.Bounds.Y, ri.Bounds.Width,
-                                  ri.Bounds.Height, SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOZORDER);
+            if (before[ri.Item->handle] != ri.Bounds) batch.push_back({ri.Item->handle, ri.Bounds});
+        if (!batch.empty()) batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+// The same moves as applying the results makes, with nothing around them:
+// one deferred batch per container.
+double bareMoves(const std::vector<std::vector<Move>>& batches) {
+    const auto t0 = Clock::now();
+    for (const auto& batch : batches) {
+        HDWP hdwp = BeginDeferWindowPos(static_cast<int>(batch.size()));
+        for (const Move& m : batch)
+            hdwp = DeferWindowPos(hdwp, m.window, nullptr, m.bounds.X, m.bounds.Y, m.bounds.Width, m.bounds.Height,
+                                  SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOZORDER);
         EndDeferWindowPos(hdwp);
     }
     return ms(t0, Clock::now());
@@ -148,6 +168,9 @@ int wmain() {
     };
     const LayoutPass wide = resultsFor({1180, 860});
     const LayoutPass narrow = resultsFor({1000, 860});
+    const auto moves = movesBetween(wide.results, narrow.results);
+    size_t moved = 0;
+    for (const auto& batch : moves) moved += batch.size();
     std::vector<double> apply, bare;
     for (int round = 0; round < 15; ++round) {
         must(applyLayoutResults(wide.results));
@@ -155,11 +178,12 @@ int wmain() {
         must(applyLayoutResults(narrow.results));
         apply.push_back(ms(t0, Clock::now()));
         must(applyLayoutResults(wide.results));
-        bare.push_back(bareMoves(narrow.results));
+        bare.push_back(bareMoves(moves));
     }
     mw->Dispose();
-    std::printf("apply of a resize pass: %.2f ms; bare deferred batch of the same moves: %.2f ms (medians of %zu)\n",
-                median(apply), median(bare), apply.size());
+    std::printf("apply of a resize pass (%zu windows move, in %zu batches): %.2f ms; bare deferred batches of the "
+                "same moves: %.2f ms (medians of %zu)\n",
+                moved, moves.size(), median(apply), median(bare), apply.size());
     std::printf("ratio apply/bare: %.3f (target at most 1.1)\n", median(apply) / median(bare));
     return 0;
 }
