@@ -1,0 +1,152 @@
+// The layout performer's thread and its waits: it ends at once whenever its
+// form goes, a direct wait ends when the pass is superseded, the performer
+// quits or time runs out, and a computed pass carries the item tree its
+// results point into.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "toolkit/layout/layout.h"
+#include "toolkit/layout/performer.h"
+
+namespace {
+
+// A box of two fixed items, as a form's tree would hold.
+std::shared_ptr<ContainerLayoutItem> smallTree() {
+    auto root = NewHBoxLayout()->CreateLayoutItem(std::make_shared<LayoutContext>(96));
+    for (int i = 0; i < 2; ++i) {
+        auto child = std::make_shared<fixedLayoutItem>(GrowableHorz, Size{80, 20}, Size{40, 20});
+        child->ctx = root->ctx;
+        child->parent = root.get();
+        root->children.push_back(child);
+    }
+    return root;
+}
+
+// A container whose computation waits until the test opens its gate.
+class gatedItem : public ContainerLayoutItem {
+public:
+    LayoutFlags Flags() const override { return 0; }
+    Size MinSizeForSize(Size) override { return {}; }
+    std::vector<LayoutResultItem> PerformLayout() override {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        return {};
+    }
+    void waitEntered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+};
+
+}  // namespace
+
+// Closing a form quits its performer while it waits for work, while it
+// computes, or right after it was handed a root: each quit returns, every
+// time. A hang here is ended by the test runner with every thread's stack.
+TEST(LayoutPerformer, QuitEndsTheThreadWhetherIdleOrComputing) {
+    std::atomic<int> delivered{0};
+    for (int i = 0; i < 20000; ++i) {
+        LayoutPerformer performer([&](auto&&...) { ++delivered; });
+        switch (i % 3) {
+        case 0:
+            break;
+        case 1:
+            performer.performLayout(smallTree(), {300, 40}, false);
+            break;
+        default:
+            performer.performLayout(smallTree(), {300, 40}, false);
+            std::this_thread::yield();
+            break;
+        }
+        performer.quit();
+    }
+    EXPECT_LE(delivered, 20000 * 2 / 3);
+}
+
+TEST(LayoutPerformer, DirectPassComesBackWithTheTreeItsResultsPointInto) {
+    LayoutPerformer performer([](LayoutPass) { ADD_FAILURE() << "a direct pass went to the queue"; });
+    std::weak_ptr<ContainerLayoutItem> weakRoot;
+    std::uint64_t request = 0;
+    {
+        auto root = smallTree();
+        weakRoot = root;
+        request = performer.performLayout(std::move(root), {300, 40}, true);
+    }
+    auto pass = performer.waitLayoutResults(request);
+    ASSERT_TRUE(pass);
+    ASSERT_EQ(pass->results.size(), 1u);
+    EXPECT_EQ(pass->results[0].container, pass->root.get());
+    ASSERT_EQ(pass->results[0].items.size(), 2u);
+    EXPECT_EQ(pass->results[0].items[0].Item, pass->root->children[0].get());
+    EXPECT_EQ(pass->results[0].items[1].Bounds, (Rect{150, 10, 150, 20}));
+    EXPECT_EQ(weakRoot.lock(), pass->root) << "the tree lives as long as the pass";
+    pass.reset();
+    EXPECT_TRUE(weakRoot.expired()) << "and no longer: the performer keeps no copy";
+}
+
+TEST(LayoutPerformer, DirectWaitEndsWhenANewerRequestSupersedesIt) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int delivered = 0;
+    LayoutPerformer performer([&](LayoutPass) {
+        std::lock_guard lock(mutex);
+        ++delivered;
+        arrived.notify_all();
+    });
+    const std::uint64_t direct = performer.performLayout(smallTree(), {300, 40}, true);
+    performer.performLayout(smallTree(), {200, 40}, false);
+    EXPECT_FALSE(performer.waitLayoutResults(direct, std::chrono::seconds(30)));
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return delivered == 1; }))
+        << "the newer pass arrives through the queue";
+}
+
+TEST(LayoutPerformer, DirectWaitThatTimesOutLeavesThePassToTheQueue) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int delivered = 0;
+    LayoutPerformer performer([&](LayoutPass) {
+        std::lock_guard lock(mutex);
+        ++delivered;
+        arrived.notify_all();
+    });
+    auto gate = std::make_shared<gatedItem>();
+    const std::uint64_t request = performer.performLayout(gate, {100, 100}, true);
+    gate->waitEntered();
+    EXPECT_FALSE(performer.waitLayoutResults(request, std::chrono::milliseconds(50)));
+    gate->release();
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return delivered == 1; }))
+        << "not lost: the pass goes through the hand-off queue";
+}
+
+TEST(LayoutPerformer, DirectWaitEndsWhenThePerformerQuitsMidComputation) {
+    LayoutPerformer performer([](LayoutPass) {});
+    auto gate = std::make_shared<gatedItem>();
+    const std::uint64_t request = performer.performLayout(gate, {100, 100}, true);
+    gate->waitEntered();
+    // The form goes while its pass still computes: quit() waits for the
+    // thread, but the window thread's wait must end at once.
+    std::thread closer([&] { performer.quit(); });
+    EXPECT_FALSE(performer.waitLayoutResults(request, std::chrono::hours(1)));
+    gate->release();
+    closer.join();
+}
