@@ -335,7 +335,7 @@ TEST(FormTeardown, ClosingFormsWhileLayoutsAreInFlightNeverHangs) {
                     ++ran;
                     auto form = weak.lock();
                     if (!form || form->IsDisposed()) return;
-                    (void)labels[static_cast<size_t>(i) % labels.size()]->SetText(L"글 " + std::to_wstring(i));
+                    EXPECT_FALSE(labels[static_cast<size_t>(i) % labels.size()]->SetText(L"글 " + std::to_wstring(i)));
                     if (i % 3 == 0) {
                         const Rect b = form->BoundsPixels();
                         SetWindowPos(form->Handle(), nullptr, 0, 0, b.Width + (i % 2 ? 7 : -7), b.Height,
@@ -347,7 +347,7 @@ TEST(FormTeardown, ClosingFormsWhileLayoutsAreInFlightNeverHangs) {
                     keeper->window->Synchronize([&ran, weak] {
                         ++ran;
                         if (auto form = weak.lock(); form && !form->IsDisposed())
-                            (void)static_cast<FormBase*>(form.get())->Close();
+                            EXPECT_FALSE(static_cast<FormBase*>(form.get())->Close());
                     });
                 }
             }
@@ -358,7 +358,7 @@ TEST(FormTeardown, ClosingFormsWhileLayoutsAreInFlightNeverHangs) {
         } else {
             pumpUntil([&] { return ran >= 25; });
             // A pass is started and, most likely, still computing.
-            (void)labels[0]->SetText(L"마지막 글");
+            EXPECT_FALSE(labels[0]->SetText(L"마지막 글"));
             mw->Dispose();
         }
         stop = true;
