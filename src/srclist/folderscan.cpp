@@ -125,12 +125,14 @@ std::vector<std::wstring> scanImageFiles(const std::wstring& folder, std::stop_t
             continue;
         }
         const Entry& e = top.entries[top.next++];
-        std::wstring path = child(top.dir, e.name);
         if (e.descend) {
+            std::wstring path = child(top.dir, e.name);
             std::vector<Entry> inner = readFolder(path);
             stack.push_back({std::move(path), std::move(inner)});
-        } else if (isSourceImagePath(path)) {
-            found.push_back(std::move(path));
+        } else if (isSourceImagePath(e.name)) {
+            // The name is the path's last element, so it carries the same
+            // extension; only accepted files get their path made.
+            found.push_back(child(top.dir, e.name));
         }
     }
     return found;
