@@ -14,9 +14,20 @@
 #include <vector>
 
 #include "toolkit/core/form.h"
-#include "toolkit/widgets/groupbox.h"
 #include "toolkit/draw/image.h"
+#include "toolkit/widgets/checkbox.h"
+#include "toolkit/widgets/combobox.h"
+#include "toolkit/widgets/groupbox.h"
+#include "toolkit/widgets/imageview.h"
+#include "toolkit/widgets/label.h"
+#include "toolkit/widgets/lineedit.h"
+#include "toolkit/widgets/numberedit.h"
+#include "toolkit/widgets/progressbar.h"
+#include "toolkit/widgets/pushbutton.h"
+#include "toolkit/widgets/radiobutton.h"
+#include "toolkit/widgets/spacer.h"
 #include "toolkit/widgets/splitter.h"
+#include "toolkit/widgets/tableview.h"
 #include "uibuilder/msgbox.h"
 
 // The builder's own names, which windows.h defines as macros.
@@ -26,6 +37,18 @@
 
 // 0 vertical, 1 horizontal, 2 flow; only the first element of the list counts.
 using LayoutKind = std::uint8_t;
+
+// 0 left, 1 centre, 2 right; only the first element of the list counts.
+using LabelAlign = std::uint8_t;
+
+// One column of the table appender. Align is "left", "center" or "right";
+// any other text leaves the toolkit's default alignment.
+struct TvHeader {
+    std::wstring Title;
+    int Width = 0;  // 96-dpi units
+    std::wstring Align;
+};
+
 
 class KelvraUI : public std::enable_shared_from_this<KelvraUI> {
 public:
@@ -39,6 +62,24 @@ public:
     Splitter* Split(std::initializer_list<LayoutKind> kind = {});
     void End();
     void Append(const std::shared_ptr<WidgetBase>& widget);
+
+    // Appenders: each makes one widget in the current parent, gives it its
+    // settings and appends it. A widget that cannot be made stops the program.
+    ::PushButton* PushButton(const std::wstring& text, std::function<void()> onClicked);
+    // The handler may be none.
+    ::CheckBox* CheckBox(const std::wstring& text, bool checked, std::function<void()> onCheckStateChanged);
+    ::RadioButton* RadioButton(const std::wstring& text, PropertyValue value);
+    // The current item is the given index, or the first.
+    ComboBox* DropDownBox(const std::vector<std::wstring>& items, std::initializer_list<int> index = {});
+    ::NumberEdit* NumberEdit(std::initializer_list<int> value = {});
+    ::LineEdit* LineEdit(std::initializer_list<std::wstring> text = {});
+    ::Label* Label(const std::wstring& text, std::initializer_list<LabelAlign> align = {});
+    ::ImageView* ImageView(std::initializer_list<ImageViewMode> mode = {});
+    // The position is set before the range, so the control clamps it to 0..100 first.
+    ::ProgressBar* ProgressBar(int minimum, int maximum, int position);
+    Spacer* HSpacer();
+    ::TableView* TableView(std::shared_ptr<TableModel> model, const std::vector<TvHeader>& headers, bool checkBoxes,
+                           bool multiSelection);
     // The container new widgets go into: the top of the stack, else the form.
     Container* CurrentParent() const;
 

@@ -8,8 +8,8 @@
 #include "toolkit/base/error.h"
 #include "toolkit/base/event.h"
 
-// A cell's value for display.
-using TableValue = std::variant<std::monostate, std::wstring, std::int64_t, double>;
+// A cell's value for display; a truth value shows as a check mark.
+using TableValue = std::variant<std::monostate, std::wstring, std::int64_t, double, bool>;
 
 class TableModel {
 public:
