@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRows = 100000;
 constexpr int kRounds = 3;
+
+void must(MaybeError err) {
+    if (err) {
+        std::fprintf(stderr, "%ls\n", err->Message().c_str());
+        std::exit(1);
+    }
+}
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -121,18 +129,18 @@ struct Times {
 int wmain() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     auto mw = *NewMainWindowWithCfg({L"table bench", {0, 0, 700, 520}});
-    mw->SetLayout(NewVBoxLayout());
+    must(mw->SetLayout(NewVBoxLayout()));
     auto tv = *NewTableView(mw.get());
     tv->SetCheckBoxes(true);
-    std::ignore = tv->SetMultiSelection(true);
+    must(tv->SetMultiSelection(true));
     auto shared = std::shared_ptr<Rows>(&model, [](Rows*) {});
-    std::ignore = tv->SetModel(shared);
+    must(tv->SetModel(shared));
     const int widths[] = {220, 150, 70, 50};
     for (int w : widths) {
         auto c = NewTableViewColumn();
-        std::ignore = c->SetTitle(L"열");
-        std::ignore = c->SetWidth(w);
-        std::ignore = tv->Columns().Add(c);
+        must(c->SetTitle(L"열"));
+        must(c->SetWidth(w));
+        must(tv->Columns().Add(c));
     }
     mw->Show();
 
@@ -215,7 +223,7 @@ int wmain() {
         if (bareRows.size() != selected) std::printf("selected rows differ: table %zu, bare %zu\n", selected, bareRows.size());
         all.state = 0;
         SendMessageW(bare, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
-        std::ignore = tv->SetCurrentIndex(-1);
+        must(tv->SetCurrentIndex(-1));
 
         // (c) Page by page through the first 1,000 rows.
         auto c0 = Clock::now();

@@ -181,7 +181,7 @@ void TableView::ApplyDPI(int) {
 }
 
 void TableView::ApplySysColors() {
-    Invalidate();
+    std::ignore = Invalidate();
     themeNormalBGColor = GetSysColor(COLOR_WINDOW);
     themeNormalTextColor = GetSysColor(COLOR_WINDOWTEXT);
     themeSelectedBGColor = themeSelectedNotFocusedBGColor = themeNormalBGColor;
