@@ -101,8 +101,6 @@ bool accepts(wchar_t ch, const std::wstring& n, int s, int e, int decimals, doub
 
 using numbertext::Op;
 
-FormBase* numberLineEdit::Form() { return owner ? owner->Form() : LineEdit::Form(); }
-
 int numberLineEdit::numberEnd() const {
     const int len = static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
     return std::max(numberStart(), len - static_cast<int>(suffix.size()));
@@ -297,10 +295,9 @@ MaybeError NumberEdit::init(Container* parent) {
     };
     edit = std::make_shared<numberLineEdit>();
     edit->owner = this;
-    if (MaybeError err = InitWindow(edit.get(), this, L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_RIGHT,
-                                    WS_EX_CLIENTEDGE))
+    if (MaybeError err = initPart(this, edit.get(), L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_RIGHT,
+                                  WS_EX_CLIENTEDGE))
         return fail(*err);
-    SetFont(font);
     if (MaybeError err = SetRange(-1.7976931348623157e308, 1.7976931348623157e308)) return fail(*err);
     if (MaybeError err = SetValue(0)) return fail(*err);
     auto number = [](const PropertyValue& v) -> std::optional<double> {
@@ -418,16 +415,6 @@ std::pair<int, int> NumberEdit::TextSelection() const {
 void NumberEdit::SetTextColor(COLORREF c) {
     edit->textColor = c;
     InvalidateRect(edit->Handle(), nullptr, TRUE);
-}
-
-void NumberEdit::SetEnabled(bool value) {
-    WidgetBase::SetEnabled(value);
-    if (edit && edit->Handle()) edit->SetEnabled(enabledEffective());
-}
-
-void NumberEdit::SetFont(std::shared_ptr<::Font> value) {
-    WidgetBase::SetFont(std::move(value));
-    if (edit && edit->Handle()) edit->SetFont(Font());
 }
 
 std::shared_ptr<LayoutItem> NumberEdit::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {

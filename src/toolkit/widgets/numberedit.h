@@ -46,7 +46,6 @@ class NumberEdit;
 class numberLineEdit : public LineEdit {
 public:
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    FormBase* Form() override;
 
     // The text rewritten from the value.
     MaybeError setTextFromValue(double v);
@@ -111,8 +110,6 @@ public:
     void SetTextColor(COLORREF c);
     std::wstring Text() const { return edit->Text(); }
 
-    void SetEnabled(bool enabled) override;
-    void SetFont(std::shared_ptr<::Font> font) override;
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool needsWmSize() const override { return true; }

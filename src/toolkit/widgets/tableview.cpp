@@ -10,26 +10,6 @@
 #include "toolkit/draw/metrics.h"
 #include "toolkit/widgets/celltext.h"
 
-// A list view or a header of a table, run through the shared procedure and
-// the registry like every toolkit window; its messages go to the table first.
-class tableViewPart : public WindowBase {
-public:
-    tableViewPart(TableView* owner, bool frozen, bool header) : owner(owner), frozen(frozen), header(header) {}
-
-    LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (owner && owner->Handle()) return owner->partWndProc(this, hwnd, msg, wParam, lParam);
-        return WindowBase::WndProc(hwnd, msg, wParam, lParam);
-    }
-    // The control's own handling, after the table's.
-    LRESULT base(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return WindowBase::WndProc(hwnd, msg, wParam, lParam); }
-    bool needsWmSize() const override { return true; }
-    FormBase* Form() override { return owner ? owner->Form() : WindowBase::Form(); }
-
-    TableView* owner;
-    const bool frozen;
-    const bool header;
-};
-
 namespace {
 
 constexpr UINT_PTR currentIndexTimer = 1;
@@ -38,19 +18,20 @@ constexpr DWORD listViewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TAB
 constexpr DWORD listViewExStyle =
     LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES;
 
-Result<std::shared_ptr<tableViewPart>> makeListView(TableView* table, bool frozen, DWORD style) {
-    auto part = std::make_shared<tableViewPart>(table, frozen, false);
-    if (MaybeError err = InitWindow(part.get(), table, WC_LISTVIEWW, style, 0))
+Result<std::shared_ptr<NativePart>> makeListView(TableView* table, bool frozen, DWORD style) {
+    auto part = NewNativePart(table, WC_LISTVIEWW, style, {}, frozen ? 1 : 2);
+    if (!part)
         return std::unexpected(Error(frozen ? L"creating frozen lv failed" : L"creating normal lv failed",
-                                     std::make_shared<Error>(*err)));
+                                     std::make_shared<Error>(part.error())));
     return part;
 }
 
-Result<std::shared_ptr<tableViewPart>> wrapHeader(TableView* table, tableViewPart* lv, bool frozen) {
-    auto part = std::make_shared<tableViewPart>(table, frozen, true);
+// The list view's own header, made a part of the table as it is.
+Result<std::shared_ptr<NativePart>> wrapHeader(TableView* table, NativePart* lv) {
+    auto part = std::make_shared<NativePart>();
     part->hWnd = reinterpret_cast<HWND>(SendMessageW(lv->Handle(), LVM_GETHEADER, 0, 0));
     if (!part->hWnd) return std::unexpected(Error(L"LVM_GETHEADER"));
-    if (MaybeError err = InitWindow(part.get(), lv, WC_HEADERW, 0, 0)) return std::unexpected(*err);
+    if (MaybeError err = initPart(table, part.get(), WC_HEADERW, 0, 0)) return std::unexpected(*err);
     return part;
 }
 
@@ -90,7 +71,7 @@ MaybeError TableView::init(Container* parent, const TableViewCreateOptions& opti
     if (!frozen) return fail(frozen.error());
     frozenLV = *frozen;
     hwndFrozenLV = frozenLV->Handle();
-    auto frozenHeader = wrapHeader(this, frozenLV.get(), true);
+    auto frozenHeader = wrapHeader(this, frozenLV.get());
     if (!frozenHeader) return fail(frozenHeader.error());
     frozenHdr = *frozenHeader;
     hwndFrozenHdr = frozenHdr->Handle();
@@ -98,7 +79,7 @@ MaybeError TableView::init(Container* parent, const TableViewCreateOptions& opti
     if (!normal) return fail(normal.error());
     normalLV = *normal;
     hwndNormalLV = normalLV->Handle();
-    auto normalHeader = wrapHeader(this, normalLV.get(), false);
+    auto normalHeader = wrapHeader(this, normalLV.get());
     if (!normalHeader) return fail(normalHeader.error());
     normalHdr = *normalHeader;
     hwndNormalHdr = normalHdr->Handle();
@@ -570,7 +551,7 @@ void TableView::Dispose() {
     // Destroying a list view takes its header with it.
     for (auto* part : {&frozenLV, &normalLV, &frozenHdr, &normalHdr}) {
         if (*part) {
-            (*part)->owner = nullptr;
+            (*part)->partOf = nullptr;
             if (!(*part)->IsDisposed()) (*part)->Dispose();
             part->reset();
         }
@@ -751,8 +732,17 @@ void TableView::onHeaderMouse(HWND hdr, bool frozen, UINT msg, WPARAM wParam, LP
     setTip(r.right - r.left - margin < titleWidth ? title : L"");
 }
 
-LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (part->header) {
+bool TableView::partWndProc(WindowBase* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!hWnd) return false;
+    result = listViewPartProc(part, hwnd, msg, wParam, lParam);
+    return true;
+}
+
+LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The control's own handling, after the table's.
+    auto base = [part](HWND h, UINT m, WPARAM w, LPARAM l) { return part->WindowBase::WndProc(h, m, w, l); };
+    const bool isHeader = hwnd == hwndFrozenHdr || hwnd == hwndNormalHdr;
+    if (isHeader) {
         switch (msg) {
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
@@ -761,14 +751,14 @@ LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM 
         case WM_RBUTTONUP:
         case WM_MBUTTONDOWN:
         case WM_MBUTTONUP:
-            onHeaderMouse(hwnd, part->frozen, msg, wParam, lParam);
+            onHeaderMouse(hwnd, hwnd == hwndFrozenHdr, msg, wParam, lParam);
             break;
         default:
             break;
         }
-        return part->base(hwnd, msg, wParam, lParam);
+        return base(hwnd, msg, wParam, lParam);
     }
-    const bool isFrozen = part->frozen;
+    const bool isFrozen = hwnd == hwndFrozenLV;
     const HWND other = otherListView(hwnd);
     switch (msg) {
     case WM_GETDLGCODE:
@@ -778,7 +768,7 @@ LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM 
         if (wParam == VK_SPACE && currentIndex >= 0 && checkBoxesUsable()) std::ignore = toggleItemChecked(currentIndex);
         if ((lParam & (3LL << 30)) == 0) keyDownPublisher.Publish(static_cast<Key>(wParam));
         if (wParam != VK_SHIFT && wParam != VK_CONTROL && wParam != VK_MENU) keyPressPublisher.Publish(static_cast<Key>(wParam));
-        if (!part->owner) return 0;  // a handler disposed the table
+        if (!hWnd) return 0;  // a handler disposed the table
         // Ctrl+A selects every row, once: the list view does not see the key.
         if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && MultiSelection()) {
             std::ignore = SetSelectedIndexes({-1});
@@ -832,7 +822,7 @@ LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM 
         }
         const int x = GET_X_LPARAM(lParam) + (isFrozen ? 0 : frozenWidthPixels());
         if (press) mouseDownPublisher.Publish(x, GET_Y_LPARAM(lParam), msg == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON);
-        if (!part->owner) return 0;
+        if (!hWnd) return 0;
         break;
     }
     case WM_LBUTTONUP:
@@ -865,7 +855,7 @@ LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM 
     case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
         if (hdr->code == HDN_ITEMCHANGEDW) {
-            const LRESULT r = part->base(hwnd, msg, wParam, lParam);
+            const LRESULT r = base(hwnd, msg, wParam, lParam);
             relayoutListViews();
             return r;
         }
@@ -874,7 +864,7 @@ LRESULT TableView::partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM 
     default:
         break;
     }
-    const LRESULT result = part->base(hwnd, msg, wParam, lParam);
+    const LRESULT result = base(hwnd, msg, wParam, lParam);
     if (!isFrozen && scrollbarOrientation != 3 && hWnd && IsWindow(hwnd)) {
         const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
         LONG_PTR strip = 0;

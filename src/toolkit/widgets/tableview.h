@@ -19,8 +19,6 @@
 #include "toolkit/core/container.h"
 #include "toolkit/widgets/tableviewcolumn.h"
 
-class tableViewPart;
-
 struct TableViewCreateOptions {
     DWORD LVStyle = LVS_SHOWSELALWAYS;
     int CustomHeaderHeight = 0;
@@ -69,9 +67,9 @@ public:
     void ApplyDPI(int dpi);
     void ApplySysColors();
 
-    // The messages of the two list views and their headers, before the
-    // controls' own procedures.
-    LRESULT partWndProc(tableViewPart* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The messages of the two list views and their headers, parts of the
+    // table, before the controls' own procedures.
+    bool partWndProc(WindowBase* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     // Columns reach their list view through here: the frozen state and the
     // check boxes are brought up to date first. Answers 0 without a window.
@@ -84,7 +82,7 @@ public:
 
     HWND hwndFrozenLV = nullptr, hwndNormalLV = nullptr;
     HWND hwndFrozenHdr = nullptr, hwndNormalHdr = nullptr;
-    std::shared_ptr<tableViewPart> frozenLV, normalLV, frozenHdr, normalHdr;
+    std::shared_ptr<NativePart> frozenLV, normalLV, frozenHdr, normalHdr;
     TableViewColumnList columns{this};
     TableModel* model = nullptr;
     std::shared_ptr<TableModel> providedModel;
@@ -146,6 +144,7 @@ private:
     void publishFocusChange(UINT msg, HWND other);
     void attachToFormActivation();
     void refreshColumnState();
+    LRESULT listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     int frozenWidthPixels() const;
     std::wstring headerToolTipText;
 };
