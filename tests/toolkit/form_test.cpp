@@ -245,19 +245,26 @@ TEST(Form, WorkHandedThroughAFormWhileItIsDisposedStillRunsOnItsThread) {
     auto tw = newTestWindow(Horizontal, 200, 100);
     ASSERT_TRUE(other && tw);
     std::shared_ptr<MainWindow> form = tw->window;
-    std::atomic<bool> disposed{false};
+    std::atomic<bool> disposing{false}, disposed{false};
     std::atomic<int> handed{0};
     int ran = 0;
-    std::jthread background([form, &disposed, &handed, &ran] {
-        // Hands work over before, while and well after the form goes.
-        for (int after = 0; after < 200;) {
+    std::jthread background([form, &disposing, &disposed, &handed, &ran](std::stop_token stop) {
+        // Hands work over before, while and well after the form goes. Before,
+        // it stops at 100 and waits: handing work over without end while the
+        // window thread drains its queue would keep that drain from ever ending.
+        for (int after = 0; after < 200 && !stop.stop_requested();) {
+            if (handed == 100 && !disposing) {
+                std::this_thread::yield();
+                continue;
+            }
             form->Synchronize([&ran] { ++ran; });
             ++handed;
             if (disposed) ++after;
             std::this_thread::yield();
         }
     });
-    ASSERT_TRUE(pumpUntil([&] { return handed > 100; }));
+    ASSERT_TRUE(pumpUntil([&] { return handed == 100 && ran == 100; }));
+    disposing = true;
     form->Dispose();
     disposed = true;
     background.join();
