@@ -8,8 +8,8 @@ namespace {
 
 // One printf-style conversion applied to an integer: flags, width and
 // precision are kept, the length is made 64-bit.
-std::wstring formatInteger(const std::wstring& spec, wchar_t conversion, std::int64_t v) {
-    std::wstring fmt = spec;
+std::wstring formatInteger(const std::wstring& directive, wchar_t conversion, std::int64_t v) {
+    std::wstring fmt = directive;
     if (conversion == L'v' || conversion == L's') conversion = L'd';
     fmt += L"ll";
     fmt += conversion;
