@@ -1,13 +1,30 @@
 #include "app/startup.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
+#include "app/assets.h"
 #include "app/extract.h"
+#include "app/mainwin.h"
 #include "app/workpaths.h"
 #include "base/paths.h"
-#include "preview/previewmgr.h"
 #include "webopen/webopen.h"
 #include "win32/process.h"
+
+namespace {
+
+// The first command-line argument when it names a folder: a folder dropped
+// on the program's file.
+std::optional<std::wstring> folderArgument() {
+    int count = 0;
+    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    if (!args || count < 2) return std::nullopt;
+    const std::wstring path = args.get()[1];
+    if (!isExistFolder(path)) return std::nullopt;
+    return path;
+}
+
+}  // namespace
 
 int logicalProcessorCount() {
     static const int count = [] {
@@ -24,11 +41,15 @@ int runTiRVO() {
     initProcessPath();
     extractMagick();
 
-    // The main window owns the preview cache; until it exists the cache stays
-    // empty, and the exit steps run all the same.
-    PreviewMgr pm;
-    pm.Clear();
+    const auto icon = iconData();
+    LoadIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
+    auto w = std::make_unique<mainWin>();
+    w->startFolder = folderArgument();
+    w->Start();
+
+    // Previews go before the home-page check.
+    w->pm.Clear();
     // Tests and scripted runs switch the exit-time page off.
     if (win32::EnvironmentValue(L"TIRVO_NO_WEB") != L"1") intervalOpenWeb(L"tirvo_", 3600, kHomePageUrl);
     return 0;

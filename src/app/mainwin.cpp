@@ -1,0 +1,208 @@
+#include "app/mainwin.h"
+
+#include <windows.h>
+#include <tuple>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/startup.h"
+#include "srclist/folderscan.h"
+#include "webopen/webopen.h"
+
+namespace {
+
+// Fixed width in 96-dpi units, the height left as it was.
+void fixWidth(WindowBase* w, int width) {
+    std::ignore = w->SetMinMaxSize({width, w->MinSize().Height}, {width, w->MaxSize().Height});
+}
+
+// A window larger than its monitor's work area is shrunk to it and centred
+// there, so that its title bar and edges stay reachable.
+void fitToWorkArea(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    const RECT& work = info.rcWork;
+    const int workW = work.right - work.left, workH = work.bottom - work.top;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= workW && h <= workH) return;
+    w = std::min(w, workW);
+    h = std::min(h, workH);
+    MoveWindow(window, work.left + (workW - w) / 2, work.top + (workH - h) / 2, w, h, TRUE);
+}
+
+}  // namespace
+
+std::vector<std::wstring> mainWin::getThreadLimitSelectStr() {
+    std::vector<std::wstring> texts;
+    const int n = logicalProcessorCount();
+    for (int i = 2; i <= 2 * n; i += 2) texts.push_back(std::to_wstring(i));
+    return texts;
+}
+
+void mainWin::Start() {
+    struct FreeOnReturn {
+        mainWin& w;
+        ~FreeOnReturn() { w.freeCurrImage(); }
+    } freeOnReturn{*this};
+
+    wm = NewWin(std::wstring(L"TiRVO v") + kVersion, 1500, 800);
+    wm->Split({1});
+    wm->Composite({0});
+    InitLicense();
+    InitPathForm();
+    InitImageSizeForm();
+    InitOptionForm();
+    InitSrcList();
+    wm->End();
+    InitPreview();
+    wm->End();
+
+    MainWindow* window = wm->Window();
+    wm->startingFunc = [this] { Starting(); };
+    window->SizeChanged().Attach([this] { OnSizeChanged(); });
+    // A folder dropped on the window is taken as the source folder.
+    DragAcceptFiles(window->Handle(), TRUE);
+    window->DropFiles().Attach([this](const std::vector<std::wstring>& paths) { OnDropFiles(paths); });
+    wm->StartForeground();
+    // The window and its widgets are gone; only the preview cache stays in use.
+    wm.reset();
+}
+
+void mainWin::InitLicense() {
+    wm->Composite({1});
+    wm->PushButton(L"Zendrik 홈페이지", [] { openWeb(kHomePageUrl); });
+    wm->Label(L"TiRVO는 변환에 ImageMagick를 사용합니다.", {0});
+    wm->PushButton(L"ImageMagick 홈페이지", [] { openWeb(kMagickHomeUrl); });
+    wm->PushButton(L"ImageMagick 라이선스", [] { openWeb(kMagickLicenseUrl); });
+    wm->End();
+}
+
+void mainWin::InitPathForm() {
+    wm->Composite({1});
+    wm->Label(L"원본경로");
+    srcPath = wm->LineEdit({L""});
+    btnSrcPath = wm->PushButton(L"변경", [this] { OnBtnSrcPath(); });
+    wm->End();
+
+    wm->Composite({1});
+    wm->Label(L"저장경로");
+    targetPath = wm->LineEdit({L""});
+    btnSrcToTargetPath = wm->PushButton(L"원본경로사용", [this] { OnSrcToTargetPath(); });
+    btnTargetPath = wm->PushButton(L"변경", [this] { OnBtnTargetPath(); });
+    wm->End();
+}
+
+void mainWin::InitImageSizeForm() {
+    wm->GroupBox(L"이미지 사이즈 변경", {1});
+    noneRadio = wm->RadioButton(L"변경없음", std::wstring(L"none"));
+    noneRadio->CheckedChanged().Attach([this] { OnNoneRadioChanged(); });
+    widthRadio = wm->RadioButton(L"폭 기준", std::wstring(L"width"));
+    widthRadio->CheckedChanged().Attach([this] { OnWidthRadioChanged(); });
+    heightRadio = wm->RadioButton(L"높이 기준", std::wstring(L"height"));
+    heightRadio->CheckedChanged().Attach([this] { OnHeightRadioChanged(); });
+
+    wm->Label(L"이미지 폭:");
+    widthEdit = wm->NumberEdit({0});
+    fixWidth(widthEdit, 80);
+    widthEdit->SetEnabled(false);
+    widthSelect = wm->DropDownBox({L"320", L"400", L"480", L"512", L"640", L"800", L"1024", L"1280", L"1366", L"1600",
+                                   L"1920", L"1980", L"2560"},
+                                  {0});
+    widthSelect->CurrentIndexChanged().Attach([this] { OnWidthSelectChanged(); });
+
+    wm->Label(L"이미지 높이:");
+    heightEdit = wm->NumberEdit({0});
+    fixWidth(heightEdit, 80);
+    heightEdit->SetEnabled(false);
+    heightSelect = wm->DropDownBox({L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900",
+                                    L"1050", L"1080", L"1200", L"1440", L"1600"},
+                                   {0});
+    heightSelect->CurrentIndexChanged().Attach([this] { OnHeightSelectChanged(); });
+
+    wm->Label(L"이미지 퀄리티:");
+    std::vector<std::wstring> qualities;
+    for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
+    qualitySelect = wm->DropDownBox(qualities, {5});
+
+    wm->Label(L"변환포맷:");
+    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, {1});
+    wm->HSpacer();
+    wm->End();
+}
+
+void mainWin::InitOptionForm() {
+    wm->GroupBox(L"변환옵션", {0});
+    wm->Composite({1});
+    wm->Label(L"작업명칭:");
+    workNameEdit = wm->LineEdit({L""});
+    wm->Label(L"Prefix:");
+    prefixEdit = wm->LineEdit({L""});
+    hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
+    hasCountCheck = wm->CheckBox(L"카운트포함", false, nullptr);
+    hasDateCheck = wm->CheckBox(L"날짜포함", false, nullptr);
+    wm->Label(L"작업스레드수:");
+    const std::vector<std::wstring> limits = getThreadLimitSelectStr();
+    threadCntSelect = wm->DropDownBox(limits);
+    std::ignore = threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1);
+    wm->End();
+
+    // The list commands (positions 0 to 4) get their handlers with the list's
+    // own commands.
+    wm->Composite({1});
+    buttons = {
+        wm->PushButton(L"선택된 파일 리스트에서 삭제", nullptr),
+        wm->PushButton(L"체크된 파일에 적용", nullptr),
+        wm->PushButton(L"선택된 파일에 적용", nullptr),
+        wm->PushButton(L"<- 회전", nullptr),
+        wm->PushButton(L"회전 ->", nullptr),
+        wm->PushButton(L"변환시작", [this] { OnStartConvert(); }),
+        wm->PushButton(L"초기화", [this] { OnReset(); }),
+    };
+    wm->End();
+    wm->End();
+}
+
+void mainWin::InitSrcList() {
+    lastPreviewIdx = -1;
+    srcCbModel = std::make_shared<SrcListModel>();
+    srcTv = wm->TableView(srcCbModel, {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}},
+                          true, true);
+}
+
+void mainWin::InitPreview() {
+    piv = wm->ImageView();
+    piv->SetMode(ImageViewModeScaleToFit);
+}
+
+void mainWin::Starting() {
+    fitToWorkArea(wm->Window()->Handle());
+    // The toolkit's programmatic check: the group's record stays empty.
+    noneRadio->SetChecked(true);
+    if (startFolder) {
+        // After the window has shown, so the scan's dialog has its owner on screen.
+        std::wstring folder = *startFolder;
+        startFolder.reset();
+        wm->Sync([this, folder] { useSourceFolder(folder); });
+    }
+    if (afterStarting) wm->Sync(afterStarting);
+}
+
+void mainWin::OnSizeChanged() {
+    if (auto* bar = wm->Window()->StatusBar()) std::ignore = bar->Invalidate();
+}
+
+void mainWin::enableButtons(bool enable) {
+    for (PushButton* b : buttons) b->SetEnabled(enable);
+}
+
+void mainWin::freeCurrImage() {
+    if (!currImage) return;
+    currImage->Dispose();
+    currImage.reset();
+}
+
+void mainWin::buildSrcList(const std::wstring& folder) { ::buildSrcList(*srcCbModel, wm->Window(), folder); }

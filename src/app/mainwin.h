@@ -1,0 +1,106 @@
+#pragma once
+// The main window's controller: the widgets the handlers read and change, the
+// source list, the preview cache and the preview's state. Its handlers are
+// split by concern: mainwin.cpp composes the window, mainwin_options.cpp
+// keeps the options and paths, mainwin_convert.cpp starts a conversion.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/folderpicker.h"
+#include "preview/previewmgr.h"
+#include "srclist/srclistmodel.h"
+#include "uibuilder/kelvraui.h"
+
+inline constexpr wchar_t kVersion[] = L"0.0.1";
+
+class mainWin {
+public:
+    PreviewMgr pm;
+    std::shared_ptr<KelvraUI> wm;
+    std::shared_ptr<SrcListModel> srcCbModel;
+    TableView* srcTv = nullptr;
+    ImageView* piv = nullptr;
+    std::shared_ptr<Image> currImage;
+    LineEdit* srcPath = nullptr;
+    PushButton* btnSrcPath = nullptr;
+    LineEdit* targetPath = nullptr;
+    PushButton* btnTargetPath = nullptr;
+    PushButton* btnSrcToTargetPath = nullptr;
+    RadioButton* noneRadio = nullptr;
+    RadioButton* widthRadio = nullptr;
+    RadioButton* heightRadio = nullptr;
+    NumberEdit* widthEdit = nullptr;
+    NumberEdit* heightEdit = nullptr;
+    ComboBox* widthSelect = nullptr;
+    ComboBox* heightSelect = nullptr;
+    ComboBox* qualitySelect = nullptr;
+    ComboBox* convFormatSelect = nullptr;
+    LineEdit* workNameEdit = nullptr;
+    LineEdit* prefixEdit = nullptr;
+    CheckBox* hasRandCheck = nullptr;
+    CheckBox* hasCountCheck = nullptr;
+    CheckBox* hasDateCheck = nullptr;
+    std::mutex pvMutex;
+    std::vector<PushButton*> buttons;
+    std::vector<int> lastSelectedIdxs;
+    int lastPreviewIdx = -1;
+    ComboBox* threadCntSelect = nullptr;
+    std::wstring lastPreviewPath;
+    int lastPreviewRotate = 0;
+
+    // The folder picker; tests put a prepared answer in its place.
+    FolderPicker pickFolder = pickFolderWithShell;
+    // A folder to scan as soon as the window has started (a folder dropped on
+    // the program's file, given as its first argument).
+    std::optional<std::wstring> startFolder;
+    // Runs on the window thread once the window has started, after Starting;
+    // tests drive the window from here.
+    std::function<void()> afterStarting;
+
+    // Composes and runs the main window; returns after it has closed.
+    void Start();
+    void Starting();
+    void OnSizeChanged();
+    void enableButtons(bool enable);
+    void freeCurrImage();
+    static std::vector<std::wstring> getThreadLimitSelectStr();
+
+    void InitLicense();
+    void InitPathForm();
+    void InitImageSizeForm();
+    void InitOptionForm();
+    void InitSrcList();
+    void InitPreview();
+
+    // Option and path handlers.
+    void OnNoneRadioChanged();
+    void OnWidthRadioChanged();
+    void OnHeightRadioChanged();
+    void OnWidthSelectChanged();
+    void OnHeightSelectChanged();
+    void OnBtnSrcPath();
+    void OnBtnTargetPath();
+    void OnSrcToTargetPath();
+    void OnReset();
+    // Takes a folder as the source folder, as if picked with "변경".
+    void useSourceFolder(const std::wstring& folder);
+    void OnDropFiles(const std::vector<std::wstring>& paths);
+
+    // The conversion start: options, checks, job folder, progress dialog.
+    void OnStartConvert();
+    void convProc();
+
+    // The list from a folder, behind the scan's wait dialog.
+    void buildSrcList(const std::wstring& folder);
+};
+
+// The value text of the group's recorded checked button, or none.
+std::optional<std::wstring> checkedWorkType(RadioButton* anyOfGroup);
+
+// Makes the button its group's recorded checked button as a user's click
+// would, unchecking the others; its CheckedChanged handlers run last.
+void checkAsRecorded(RadioButton* button);

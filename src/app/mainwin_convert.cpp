@@ -1,0 +1,83 @@
+// The conversion start: the options read from the controls, the checks, the
+// job folder and the progress dialog whose start launches the batch job.
+
+#include <malloc.h>
+
+#include <thread>
+
+#include "app/mainwin.h"
+#include "convert/convjob.h"
+#include "convert/convstart.h"
+
+namespace {
+
+// Hands freed memory back to the system on every way out of the start.
+struct ReturnFreedMemory {
+    ~ReturnFreedMemory() {
+        _heapmin();
+        HeapCompact(GetProcessHeap(), 0);
+    }
+};
+
+void show(const StartMessage& m, MainWindow* main) { MsgBox(m.text, m.ownedByMain ? main : nullptr); }
+
+}  // namespace
+
+void mainWin::OnStartConvert() { convProc(); }
+
+void mainWin::convProc() {
+    ReturnFreedMemory returnFreedMemory;
+    MainWindow* main = wm->Window();
+
+    ConvOptions o;
+    o.hasRandName = hasRandCheck->Checked();
+    o.hasDate = hasDateCheck->Checked();
+    o.hasCount = hasCountCheck->Checked();
+    o.threadText = threadCntSelect->Text();
+    o.formatText = convFormatSelect->Text();
+    o.workType = checkedWorkType(noneRadio).value_or(L"none");
+    o.width = widthEdit->Value();
+    o.height = heightEdit->Value();
+    o.workName = workNameEdit->Text();
+    o.qualityText = qualitySelect->Text();
+    o.targetText = targetPath->Text();
+    if (std::optional<StartMessage> problem = checkConvStart(o)) {
+        show(*problem, main);
+        return;
+    }
+    const std::wstring jobFolder = jobFolderOf(o);
+    if (std::optional<StartMessage> problem = prepareJobFolder(jobFolder)) {
+        show(*problem, main);
+        return;
+    }
+
+    auto dlg = NewDialog(main, L"변환중...", 300, 150, std::nullopt);
+    dlg->Label(L"이미지 변환중입니다..");
+    ProgressBar* progress = dlg->ProgressBar(1, srcCbModel->RowCount(), 1);
+    const ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
+
+    std::jthread job;
+    dlg->startingFunc = [&] {
+        job = std::jthread([&settings, dlg, progress] {
+            try {
+                runConvJob(
+                    settings,
+                    [dlg, progress](int position) {
+                        dlg->Sync([d = dlg->dialog, progress, position] {
+                            if (!d->IsDisposed()) SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
+                        });
+                    },
+                    [dlg] { dlg->CloseDLG(0); });
+            } catch (...) {
+                // The job reports completion on every way out; only a failing
+                // report itself ends here, and the window thread's quit ends the dialog.
+            }
+        });
+    };
+    dlg->IsIgnoreClose = true;
+    dlg->StartForegroundDLG();
+    if (job.joinable()) job.join();
+
+    // Told after the dialog has gone, so a failure never looks like success.
+    if (std::optional<std::wstring> summary = failureSummary(settings.results->Items())) MsgBox(*summary, main);
+}

@@ -1,0 +1,112 @@
+// The option and path handlers: resize mode, size presets, the two folders
+// and the reset of the work list.
+
+#include <windows.h>
+#include <tuple>
+
+#include "app/mainwin.h"
+#include "convert/convstart.h"
+
+namespace {
+
+// Whatever path a handler takes out, the command buttons are on again.
+struct ButtonsOff {
+    mainWin& w;
+    explicit ButtonsOff(mainWin& win) : w(win) { w.enableButtons(false); }
+    ~ButtonsOff() { w.enableButtons(true); }
+};
+
+// The preset's text as a decimal integer, or 0.
+double presetValue(const ComboBox* select) {
+    return static_cast<double>(parseDecimal(select->Text()).value_or(0));
+}
+
+}  // namespace
+
+std::optional<std::wstring> checkedWorkType(RadioButton* anyOfGroup) {
+    RadioButton* checked = anyOfGroup->Group() ? anyOfGroup->Group()->CheckedButton() : nullptr;
+    if (!checked) return std::nullopt;
+    const auto* text = std::get_if<std::wstring>(&checked->Value());
+    if (!text) stop(L"radio button value is not text");
+    return *text;
+}
+
+void checkAsRecorded(RadioButton* button) {
+    RadioButtonGroup* group = button->Group();
+    if (group) {
+        group->checkedButton = button;
+        for (RadioButton* other : group->Buttons())
+            if (other != button) other->SetChecked(false);
+    }
+    if (!button->Checked()) {
+        button->SetChecked(true);
+        return;
+    }
+    // Already showing checked: its handlers still get the last word.
+    button->checkedChangedPublisher.Publish();
+}
+
+void mainWin::OnNoneRadioChanged() {
+    widthEdit->SetEnabled(false);
+    heightEdit->SetEnabled(false);
+}
+
+void mainWin::OnWidthRadioChanged() {
+    widthEdit->SetEnabled(true);
+    heightEdit->SetEnabled(false);
+}
+
+void mainWin::OnHeightRadioChanged() {
+    widthEdit->SetEnabled(false);
+    heightEdit->SetEnabled(true);
+}
+
+void mainWin::OnWidthSelectChanged() {
+    if (checkedWorkType(widthRadio) == L"width") std::ignore = widthEdit->SetValue(presetValue(widthSelect));
+}
+
+void mainWin::OnHeightSelectChanged() {
+    if (checkedWorkType(widthRadio) == L"height") std::ignore = heightEdit->SetValue(presetValue(heightSelect));
+}
+
+void mainWin::OnBtnSrcPath() {
+    ButtonsOff off(*this);
+    std::optional<std::wstring> folder = pickFolder(L"원본경로 선택");
+    if (!folder) return;
+    std::ignore = srcPath->SetText(*folder);
+    buildSrcList(*folder);
+}
+
+void mainWin::OnBtnTargetPath() {
+    if (std::optional<std::wstring> folder = pickFolder(L"저장경로 선택")) std::ignore = targetPath->SetText(*folder);
+}
+
+void mainWin::OnSrcToTargetPath() { std::ignore = targetPath->SetText(srcPath->Text()); }
+
+void mainWin::OnReset() {
+    srcCbModel->ResetRows();
+    // Made the recorded mode as well, so the presets and the conversion read
+    // "none" from then on, as the window shows.
+    checkAsRecorded(noneRadio);
+    std::ignore = prefixEdit->SetText(L"");
+    pm.Clear();
+    lastPreviewPath.clear();
+    lastPreviewRotate = 0;
+}
+
+void mainWin::useSourceFolder(const std::wstring& folder) {
+    ButtonsOff off(*this);
+    std::ignore = srcPath->SetText(folder);
+    buildSrcList(folder);
+}
+
+void mainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
+    // The first dropped folder; files dropped alone are not a source folder.
+    for (const std::wstring& p : paths) {
+        const DWORD attrs = GetFileAttributesW(p.c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            useSourceFolder(p);
+            return;
+        }
+    }
+}

@@ -1,0 +1,540 @@
+// The real main window driven as a user would: buttons pressed with
+// BM_CLICK, the folder picker answering with a prepared folder, message boxes
+// read and dismissed as they appear, outputs checked with the real tool.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "app/mainwin.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+// One message box as the user saw it.
+struct SeenBox {
+    std::wstring text;
+    bool owned = false;
+    bool mainEnabled = false;
+};
+
+// Watches, from a thread of its own, for the program's message boxes and for
+// a wait dialog of the given title: each box is read and dismissed with OK;
+// while the dialog is seen, the main window's state is recorded and a close
+// is tried.
+class ScreenWatcher {
+public:
+    ScreenWatcher(HWND main, std::wstring dialogTitle = L"")
+        : main_(main), dialogTitle_(std::move(dialogTitle)), thread_([this](std::stop_token stop) { watch(stop); }) {}
+    ~ScreenWatcher() {
+        thread_.request_stop();
+        thread_.join();
+    }
+    std::vector<SeenBox> boxes() {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    std::vector<std::wstring> texts() {
+        std::vector<std::wstring> t;
+        for (const auto& b : boxes()) t.push_back(b.text);
+        return t;
+    }
+    bool sawDialog() const { return sawDialog_; }
+    bool mainDisabledDuringDialog() const { return mainDisabledDuringDialog_; }
+    bool dialogRefusedClose() const { return dialogRefusedClose_; }
+
+private:
+    void watch(std::stop_token stop) {
+        std::set<HWND> handled;
+        while (!stop.stop_requested()) {
+            if (!dialogTitle_.empty() && !sawDialog_) {
+                if (HWND dlg = FindWindowW(nullptr, dialogTitle_.c_str()); dlg && IsWindowVisible(dlg)) {
+                    sawDialog_ = true;
+                    mainDisabledDuringDialog_ = !IsWindowEnabled(main_);
+                    SendMessageTimeoutW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 2000, nullptr);
+                    // Still there unless the job itself ended it meanwhile.
+                    dialogRefusedClose_ = IsWindow(dlg) != 0;
+                }
+            }
+            HWND box = FindWindowW(L"#32770", L"알림");
+            if (box && IsWindowVisible(box) && !handled.count(box)) {
+                wchar_t text[4096] = {};
+                GetDlgItemTextW(box, 0xFFFF, text, 4096);
+                SeenBox seen{text, GetWindow(box, GW_OWNER) == main_, IsWindowEnabled(main_) != 0};
+                {
+                    std::lock_guard lock(mutex_);
+                    boxes_.push_back(seen);
+                }
+                handled.insert(box);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    HWND main_;
+    std::wstring dialogTitle_;
+    std::mutex mutex_;
+    std::vector<SeenBox> boxes_;
+    std::atomic<bool> sawDialog_{false}, mainDisabledDuringDialog_{false}, dialogRefusedClose_{false};
+    std::jthread thread_;
+};
+
+void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }
+
+// Types into an edit as the system does for a paste: the text replaced whole.
+void typeText(WindowBase* edit, const std::wstring& text) {
+    SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The rows as the table's list view shows them: folder and file name.
+std::vector<std::wstring> shownRows(TableView* tv) {
+    std::vector<std::wstring> rows;
+    const int n = static_cast<int>(SendMessageW(tv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        std::wstring row;
+        for (int col = 0; col < 2; ++col) {
+            wchar_t buf[1024] = {};
+            LVITEMW item{};
+            item.iSubItem = col;
+            item.pszText = buf;
+            item.cchTextMax = 1024;
+            SendMessageW(tv->hwndNormalLV, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+            row += buf;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Runs the real main window; body runs on the window thread once it has
+// started, then the window is closed as by its close button.
+void runMain(mainWin& w, const std::function<void()>& body) {
+    w.afterStarting = [&] {
+        body();
+        PostMessageW(w.wm->Window()->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    w.Start();
+}
+
+std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes) {
+    std::vector<std::wstring> t;
+    for (auto* b : boxes) t.push_back(b->Text());
+    return t;
+}
+
+// Every caption of the window's child controls.
+std::set<std::wstring> captions(HWND window) {
+    std::set<std::wstring> out;
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t buf[512] = {};
+            GetWindowTextW(h, buf, 512);
+            if (buf[0]) reinterpret_cast<std::set<std::wstring>*>(p)->insert(buf);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+}  // namespace
+
+TEST(MainWin, ComposesEveryCaptionPresetAndDefault) {
+    Watchdog watchdog(60);
+    mainWin w;
+    runMain(w, [&] {
+        HWND h = w.wm->Window()->Handle();
+        wchar_t title[128];
+        GetWindowTextW(h, title, 128);
+        EXPECT_STREQ(title, L"TiRVO v0.0.1");
+        RECT r, work;
+        GetWindowRect(h, &r);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        // 1500 × 800 does not fit the 1280 × 800 test screen: fitted and centred.
+        EXPECT_EQ(r.right - r.left, std::min(1500L, work.right - work.left));
+        EXPECT_LE(r.bottom - r.top, std::min(800L, work.bottom - work.top));
+        EXPECT_GE(r.left, work.left);
+        EXPECT_LE(r.right, work.right);
+
+        const std::set<std::wstring> shown = captions(h);
+        for (const wchar_t* c :
+             {L"Zendrik 홈페이지", L"TiRVO는 변환에 ImageMagick를 사용합니다.", L"ImageMagick 홈페이지", L"ImageMagick 라이선스",
+              L"원본경로", L"저장경로", L"원본경로사용", L"이미지 사이즈 변경", L"변경없음", L"폭 기준", L"높이 기준",
+              L"이미지 폭:", L"이미지 높이:", L"이미지 퀄리티:", L"변환포맷:", L"변환옵션", L"작업명칭:", L"Prefix:",
+              L"랜덤값포함", L"카운트포함", L"날짜포함", L"작업스레드수:"})
+            EXPECT_TRUE(shown.count(c)) << "missing caption";
+        EXPECT_EQ(w.btnSrcPath->Text(), L"변경");
+        EXPECT_EQ(w.btnTargetPath->Text(), L"변경");
+        const std::vector<std::wstring> commands = {L"선택된 파일 리스트에서 삭제", L"체크된 파일에 적용", L"선택된 파일에 적용",
+                                                    L"<- 회전", L"회전 ->", L"변환시작", L"초기화"};
+        ASSERT_EQ(w.buttons.size(), 7u);
+        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(w.buttons[i]->Text(), commands[i]);
+
+        EXPECT_EQ(w.widthSelect->Model(), (std::vector<std::wstring>{L"320", L"400", L"480", L"512", L"640", L"800", L"1024",
+                                                                    L"1280", L"1366", L"1600", L"1920", L"1980", L"2560"}));
+        EXPECT_EQ(w.heightSelect->Model().size(), 15u);
+        EXPECT_EQ(w.heightSelect->Model().back(), L"1600");
+        EXPECT_EQ(w.qualitySelect->Model().size(), 16u);
+        EXPECT_EQ(w.qualitySelect->Model().back(), L"25");
+        EXPECT_EQ(texts({w.widthSelect, w.heightSelect, w.qualitySelect, w.convFormatSelect}),
+                  (std::vector<std::wstring>{L"320", L"240", L"75", L"WEBP"}));
+        const auto limits = mainWin::getThreadLimitSelectStr();
+        EXPECT_EQ(limits.front(), L"2");
+        EXPECT_EQ(limits.size(), static_cast<size_t>(std::thread::hardware_concurrency()));
+        EXPECT_EQ(w.threadCntSelect->Text(), limits.back());
+
+        EXPECT_TRUE(w.noneRadio->Checked());
+        EXPECT_EQ(checkedWorkType(w.noneRadio), std::nullopt) << "a programmatic check records nothing";
+        EXPECT_FALSE(IsWindowEnabled(w.widthEdit->Handle()) && w.widthEdit->Enabled());
+        EXPECT_FALSE(w.heightEdit->Enabled());
+        EXPECT_EQ(w.widthEdit->Value(), 0);
+        EXPECT_EQ(w.heightEdit->Value(), 0);
+        EXPECT_EQ(w.srcPath->Text(), L"");
+        EXPECT_FALSE(w.hasRandCheck->Checked() || w.hasCountCheck->Checked() || w.hasDateCheck->Checked());
+        EXPECT_EQ(w.srcTv->Columns().Len(), 4);
+        EXPECT_EQ(w.lastPreviewIdx, -1);
+        EXPECT_EQ(w.piv->Mode(), ImageViewModeScaleToFit);
+    });
+}
+
+TEST(MainWin, PickedSourceFolderListsItsImagesInByteOrder) {
+    Watchdog watchdog(60);
+    TempDir root;
+    for (const wchar_t* d : {L"pics.jpg", L"sub\\deeper"}) ASSERT_TRUE(makeDirAll(root / d));
+    for (const wchar_t* f : {L"a.jpg", L"B.JPEG", L"c.Webp", L"d.gif", L"e.tif", L"f", L"x.png.bak", L"x.bak.png",
+                             L"Z.jpg", L"pics.jpg\\in.png", L"사진.png", L"빈 칸.bmp", L"sub\\deeper\\q.PNG"})
+        writeFile(root / f, readFile(fixture(L"photo.jpg")));
+    mainWin w;
+    std::vector<std::wstring> asked;
+    std::optional<std::wstring> answer = root.path();
+    w.pickFolder = [&](const std::wstring& title) {
+        asked.push_back(title);
+        return answer;
+    };
+    runMain(w, [&] {
+        ScreenWatcher watcher(w.wm->Window()->Handle(), L"원본 파일 목록 생성중");
+        click(w.btnSrcPath);
+        EXPECT_EQ(w.srcPath->Text(), root.path());
+        const std::wstring dir = root.path() + L"\\";
+        EXPECT_EQ(shownRows(w.srcTv),
+                  (std::vector<std::wstring>{dir + L"B.JPEG", dir + L"Z.jpg", dir + L"a.jpg", dir + L"c.Webp",
+                                             dir + L"pics.jpg\\in.png", dir + L"sub\\deeper\\q.PNG", dir + L"x.bak.png",
+                                             dir + L"빈 칸.bmp", dir + L"사진.png"}));
+        for (auto* b : w.buttons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+
+        // Cancelling leaves the list and the path as they were.
+        answer.reset();
+        click(w.btnSrcPath);
+        EXPECT_EQ(w.srcPath->Text(), root.path());
+        EXPECT_EQ(w.srcCbModel->RowCount(), 9);
+        for (auto* b : w.buttons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
+
+        // The target picker: a choice sets the path, a cancel keeps it.
+        answer = root / L"sub";
+        click(w.btnTargetPath);
+        EXPECT_EQ(w.targetPath->Text(), root / L"sub");
+        answer.reset();
+        click(w.btnTargetPath);
+        EXPECT_EQ(w.targetPath->Text(), root / L"sub");
+    });
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"원본경로 선택", L"원본경로 선택", L"저장경로 선택", L"저장경로 선택"}));
+}
+
+TEST(MainWin, ResizeModePresetsPathsAndReset) {
+    Watchdog watchdog(60);
+    mainWin w;
+    runMain(w, [&] {
+        // A preset while no mode is recorded changes nothing.
+        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(8));
+        EXPECT_EQ(w.widthEdit->Value(), 0);
+
+        click(w.widthRadio);
+        EXPECT_TRUE(w.widthEdit->Enabled());
+        EXPECT_FALSE(w.heightEdit->Enabled());
+        EXPECT_EQ(w.widthEdit->Value(), 0) << "the mode alone does not fill the edit";
+        EXPECT_FALSE(w.noneRadio->Checked());
+        ASSERT_FALSE(w.widthEdit->SetValue(777));
+        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(0));
+        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(8));
+        EXPECT_EQ(w.widthEdit->Value(), 1366);
+        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(3));
+        EXPECT_EQ(w.heightEdit->Value(), 0) << "the height preset waits for its own mode";
+
+        click(w.heightRadio);
+        EXPECT_FALSE(w.widthEdit->Enabled());
+        EXPECT_TRUE(w.heightEdit->Enabled());
+        EXPECT_EQ(w.widthEdit->Value(), 1366) << "a disabled edit keeps its value";
+        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(12));
+        EXPECT_EQ(w.heightEdit->Value(), 1200);
+
+        // "원본경로사용" copies whatever the source path holds, empty included.
+        typeText(w.targetPath, L"C:\\somewhere");
+        click(w.btnSrcToTargetPath);
+        EXPECT_EQ(w.targetPath->Text(), L"");
+        typeText(w.srcPath, L"D:\\손으로 쓴 경로");
+        click(w.btnSrcToTargetPath);
+        EXPECT_EQ(w.targetPath->Text(), L"D:\\손으로 쓴 경로");
+
+        // Reset: the list and prefix emptied, "변경없음" recorded and shown.
+        w.srcCbModel->items.push_back({L"C:\\a\\", L"x.jpg", L"", 0, false});
+        w.srcCbModel->PublishRowsReset();
+        typeText(w.prefixEdit, L"beach");
+        typeText(w.workNameEdit, L"trip");
+        w.lastPreviewPath = L"C:\\a\\x.jpg";
+        w.lastPreviewRotate = 90;
+        click(w.buttons[6]);
+        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+        EXPECT_EQ(SendMessageW(w.srcTv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0), 0);
+        EXPECT_EQ(w.prefixEdit->Text(), L"");
+        EXPECT_EQ(w.workNameEdit->Text(), L"trip");
+        EXPECT_EQ(w.targetPath->Text(), L"D:\\손으로 쓴 경로");
+        EXPECT_TRUE(w.noneRadio->Checked());
+        EXPECT_FALSE(w.widthRadio->Checked());
+        EXPECT_FALSE(w.heightRadio->Checked());
+        EXPECT_EQ(checkedWorkType(w.noneRadio), L"none");
+        EXPECT_FALSE(w.widthEdit->Enabled());
+        EXPECT_FALSE(w.heightEdit->Enabled());
+        EXPECT_EQ(w.heightEdit->Value(), 1200);
+        EXPECT_EQ(w.lastPreviewPath, L"");
+        EXPECT_EQ(w.lastPreviewRotate, 0);
+        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(0));
+        EXPECT_EQ(w.heightEdit->Value(), 1200) << "the presets follow the recorded mode, now none";
+    });
+}
+
+TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
+    Watchdog watchdog(90);
+    TempDir root;
+    mainWin w;
+    runMain(w, [&] {
+        HWND main = w.wm->Window()->Handle();
+        ScreenWatcher watcher(main);
+        Button* start = w.buttons[5];
+        click(w.widthRadio);
+        ASSERT_FALSE(w.widthEdit->SetValue(0.9));
+        click(start);
+        click(w.heightRadio);
+        click(start);
+        ASSERT_FALSE(w.heightEdit->SetValue(300));
+        click(start);
+        typeText(w.workNameEdit, L"trip.");
+        click(start);
+        typeText(w.workNameEdit, L"trip");
+        click(start);
+        // A file where the target folder should be.
+        writeFile(root / L"file", "x");
+        typeText(w.targetPath, root / L"file");
+        click(start);
+        ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == 6; }, 10000));
+        const auto boxes = watcher.boxes();
+        const std::vector<std::wstring> expected = {L"변환할 폭 값을 입력하세요.", L"변환할 높이 값을 입력하세요.", L"작업명칭을 입력하세요.",
+                                                    L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", L"대상 폴더를 선택하세요."};
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(boxes[i].text, expected[i]) << i;
+        EXPECT_FALSE(boxes[0].owned);
+        EXPECT_TRUE(boxes[0].mainEnabled) << "the size messages leave the main window usable";
+        EXPECT_FALSE(boxes[1].owned);
+        for (size_t i = 2; i < 6; ++i) {
+            EXPECT_TRUE(boxes[i].owned) << i;
+            EXPECT_FALSE(boxes[i].mainEnabled) << i;
+        }
+        EXPECT_EQ(boxes[5].text.rfind(L"작업 폴더를 만들 수 없습니다.\n" + root / L"file\\trip", 0), 0u) << boxes[5].text;
+        EXPECT_FALSE(isExistFile(root / L"trip.")) << "nothing created for a refused work name";
+    });
+}
+
+TEST(MainWin, EmptyListStillCreatesTheJobFolderAndEndsSilently) {
+    Watchdog watchdog(60);
+    TempDir root;
+    mainWin w;
+    runMain(w, [&] {
+        ScreenWatcher watcher(w.wm->Window()->Handle());
+        typeText(w.workNameEdit, L"빈 작업");
+        typeText(w.targetPath, root / L"out");
+        click(w.buttons[5]);
+        EXPECT_TRUE(isExistFolder(root / L"out\\빈 작업"));
+        pumpFor(200);
+        EXPECT_TRUE(watcher.boxes().empty());
+        EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+    });
+}
+
+namespace {
+
+struct ConvCase {
+    int format;  // index in the format list
+    int mode;    // 0 none, 1 width, 2 height
+    bool rand, count, date;
+    std::string identified;  // of a 64 × 32 source
+    const wchar_t* ext;
+};
+
+}  // namespace
+
+TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
+    Watchdog watchdog(240);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src + L"\\beach"));
+    // Named like the job, to show the work name and a sub-folder do not mix up.
+    writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(src + L"\\b.png", readFile(fixture(L"photo.png")));
+    writeFile(src + L"\\beach\\c.webp", readFile(fixture(L"photo.webp")));
+    std::map<std::wstring, std::string> before;
+    for (const wchar_t* f : {L"\\a.jpg", L"\\b.png", L"\\beach\\c.webp"}) before[f] = readFile(src + f);
+
+    const ConvCase cases[] = {
+        {0, 0, false, false, false, "JPEG 64 32", L".jpg"},
+        {1, 1, false, true, false, "WEBP 32 16", L".webp"},
+        {2, 2, true, false, true, "PNG 40 20", L".png"},
+    };
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        ScreenWatcher setup(w.wm->Window()->Handle());
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        // Into the source folder itself, under a work name equal to a sub-folder's.
+        click(w.btnSrcToTargetPath);
+        typeText(w.workNameEdit, L"beach");
+        int n = 0;
+        for (const ConvCase& c : cases) {
+            SCOPED_TRACE(n);
+            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(c.format));
+            click(c.mode == 0 ? w.noneRadio : c.mode == 1 ? w.widthRadio : w.heightRadio);
+            if (c.mode == 1) {
+                ASSERT_FALSE(w.widthEdit->SetValue(32));
+            }
+            if (c.mode == 2) {
+                ASSERT_FALSE(w.heightEdit->SetValue(20));
+            }
+            if (w.hasRandCheck->Checked() != c.rand) click(w.hasRandCheck);
+            if (w.hasCountCheck->Checked() != c.count) click(w.hasCountCheck);
+            if (w.hasDateCheck->Checked() != c.date) click(w.hasDateCheck);
+            const std::wstring job = src + L"\\beach";
+            for (const auto& f : listFiles(job))
+                if (f.find(L'.') != std::wstring::npos && f != L"c.webp") DeleteFileW((job + L"\\" + f).c_str());
+            {
+                ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+                click(w.buttons[5]);
+                EXPECT_TRUE(watcher.sawDialog());
+                EXPECT_TRUE(watcher.mainDisabledDuringDialog());
+                EXPECT_TRUE(watcher.dialogRefusedClose());
+                pumpFor(100);
+                EXPECT_TRUE(watcher.boxes().empty()) << "all converted: no message";
+            }
+            EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+            std::vector<std::wstring> outputs;
+            for (const auto& f : listFiles(job))
+                if (f.ends_with(c.ext) && f != L"c.webp") outputs.push_back(f);
+            ASSERT_EQ(outputs.size(), 3u) << "three outputs into " << n;
+            for (const auto& f : outputs) {
+                EXPECT_EQ(identify(job + L"\\" + f), c.identified);
+                EXPECT_EQ(f.rfind(c.count ? L"000" : L"beach", 0), 0u);
+                if (c.date) {
+                    EXPECT_NE(f.find(L"_20"), std::wstring::npos);
+                }
+            }
+            ++n;
+        }
+    });
+    for (const auto& [f, bytes] : before) EXPECT_EQ(readFile(src + f), bytes) << "sources untouched";
+}
+
+TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::string jpg = readFile(fixture(L"photo.jpg"));
+    writeFile(root / L"good1.jpg", jpg);
+    writeFile(root / L"good2.png", readFile(fixture(L"photo.png")));
+    writeFile(root / L"zero.jpg", "");
+    const std::string png = readFile(fixture(L"photo.png"));
+    writeFile(root / L"truncated.png", png.substr(0, png.size() / 2));
+    writeFile(root / L"text.png", "this is text, not an image");
+    writeFile(root / L"vector.jpg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 6);
+        typeText(w.workNameEdit, L"out");
+        click(w.btnSrcToTargetPath);
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
+        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        click(w.buttons[5]);
+        ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
+        const SeenBox box = watcher.boxes()[0];
+        EXPECT_TRUE(box.owned);
+        EXPECT_EQ(FindWindowW(nullptr, L"변환중..."), nullptr) << "the dialog closed first";
+        EXPECT_EQ(box.text.rfind(L"이미지 6개 중 4개를 변환하지 못했습니다.", 0), 0u) << box.text;
+        for (const wchar_t* bad : {L"\ntext.png: ", L"\ntruncated.png: ", L"\nvector.jpg: ", L"\nzero.jpg: "})
+            EXPECT_NE(box.text.find(bad), std::wstring::npos) << bad;
+        EXPECT_EQ(box.text.find(L"good"), std::wstring::npos);
+        const auto outputs = listFiles(root / L"out");
+        EXPECT_EQ(outputs.size(), 2u);
+    });
+}
+
+namespace {
+
+// The shell's drop record for one path, as a drag from Explorer delivers it;
+// the receiver's DragFinish frees it.
+HDROP dropOf(const std::wstring& path) {
+    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL g = GlobalAlloc(GHND, bytes);
+    auto* df = static_cast<DROPFILES*>(GlobalLock(g));
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
+    GlobalUnlock(g);
+    return static_cast<HDROP>(g);
+}
+
+}  // namespace
+
+TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
+    Watchdog watchdog(60);
+    TempDir root;
+    writeFile(root / L"dropped.png", readFile(fixture(L"photo.png")));
+    writeFile(root / L"file.jpg", readFile(fixture(L"photo.jpg")));
+    mainWin w;
+    runMain(w, [&] {
+        // A file alone is not a source folder.
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(root / L"file.jpg")), 0);
+        EXPECT_EQ(w.srcPath->Text(), L"");
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(root.path())), 0);
+        EXPECT_EQ(w.srcPath->Text(), root.path());
+        EXPECT_EQ(shownRows(w.srcTv),
+                  (std::vector<std::wstring>{root.path() + L"\\dropped.png", root.path() + L"\\file.jpg"}));
+    });
+}
+
+TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
+    Watchdog watchdog(60);
+    TempDir root;
+    writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"two.txt", "x");
+    mainWin w;
+    w.startFolder = root.path();
+    runMain(w, [&] {
+        EXPECT_EQ(w.srcPath->Text(), root.path());
+        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg"}));
+    });
+}
