@@ -4,11 +4,22 @@
 # desktop on a virtual X display, photographed once the list has filled.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/build.sh" >/dev/null
+samples="$root/build/screenshot-samples"
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all TIRVO_NO_WEB=1
+
+# Inside the virtual display.
+if [[ "${1:-}" == --shoot ]]; then
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$samples")" >/dev/null 2>&1 </dev/null &
+  sleep "${SHOT_WAIT:-12}"
+  mkdir -p "$root/docs"
+  import -window root -crop 1600x900+0+0 "$root/docs/mainwindow.png"
+  exit 0
+fi
+
+bash "$root/scripts/build.sh" >/dev/null
 "$root/scripts/wine-prefix.sh"
 
-samples="$root/build/screenshot-samples"
 rm -rf "$samples"
 mkdir -p "$samples/바다" "$samples/산"
 convert -size 640x480 gradient:skyblue-navy "$samples/바다/파도.jpg"
@@ -18,15 +29,5 @@ convert -size 640x480 gradient:orange-purple "$samples/산/일몰.bmp"
 echo "메모" >"$samples/메모.txt"
 convert rose: -resize 400x300 "$samples/rose.jpg"
 
-shot() {
-  set -euo pipefail
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-  wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$samples")" >/dev/null 2>&1 </dev/null &
-  sleep "${SHOT_WAIT:-12}"
-  mkdir -p "$root/docs"
-  import -window root -crop 1600x900+0+0 "$root/docs/mainwindow.png"
-}
-export -f shot
-export root samples
-xvfb-run -a -s "-screen 0 1600x900x24" bash -c shot
+xvfb-run -a -s "-screen 0 1600x900x24" bash "$root/scripts/screenshot.sh" --shoot
 echo "wrote docs/mainwindow.png"
