@@ -62,7 +62,7 @@ private:
         std::set<HWND> handled;
         while (!stop.stop_requested()) {
             if (!dialogTitle_.empty() && !sawDialog_) {
-                if (HWND dlg = FindWindowW(nullptr, dialogTitle_.c_str()); dlg && IsWindowVisible(dlg)) {
+                if (HWND dlg = findOwnWindow(nullptr, dialogTitle_)) {
                     sawDialog_ = true;
                     mainDisabledDuringDialog_ = !IsWindowEnabled(main_);
                     SendMessageTimeoutW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 2000, nullptr);
@@ -70,8 +70,8 @@ private:
                     dialogRefusedClose_ = IsWindow(dlg) != 0;
                 }
             }
-            HWND box = FindWindowW(L"#32770", L"알림");
-            if (box && IsWindowVisible(box) && !handled.count(box)) {
+            HWND box = findOwnWindow(L"#32770", L"알림");
+            if (box && !handled.count(box)) {
                 wchar_t text[4096] = {};
                 GetDlgItemTextW(box, 0xFFFF, text, 4096);
                 SeenBox seen{text, GetWindow(box, GW_OWNER) == main_, IsWindowEnabled(main_) != 0};
@@ -341,7 +341,8 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
         writeFile(root / L"file", "x");
         typeText(w.targetPath, root / L"file");
         click(start);
-        ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == 6; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == 6; }, 10000))
+            << ::testing::PrintToString(watcher.texts());
         const auto boxes = watcher.boxes();
         const std::vector<std::wstring> expected = {L"변환할 폭 값을 입력하세요.", L"변환할 높이 값을 입력하세요.", L"작업명칭을 입력하세요.",
                                                     L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", L"대상 폴더를 선택하세요."};
@@ -369,7 +370,7 @@ TEST(MainWin, EmptyListStillCreatesTheJobFolderAndEndsSilently) {
         click(w.buttons[5]);
         EXPECT_TRUE(isExistFolder(root / L"out\\빈 작업"));
         pumpFor(200);
-        EXPECT_TRUE(watcher.boxes().empty());
+        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{});
         EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
     });
 }
@@ -437,7 +438,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 EXPECT_TRUE(watcher.mainDisabledDuringDialog());
                 EXPECT_TRUE(watcher.dialogRefusedClose());
                 pumpFor(100);
-                EXPECT_TRUE(watcher.boxes().empty()) << "all converted: no message";
+                EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{}) << "all converted: no message";
             }
             EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
             std::vector<std::wstring> outputs;
@@ -482,7 +483,7 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
         const SeenBox box = watcher.boxes()[0];
         EXPECT_TRUE(box.owned);
-        EXPECT_EQ(FindWindowW(nullptr, L"변환중..."), nullptr) << "the dialog closed first";
+        EXPECT_EQ(findOwnWindow(nullptr, L"변환중..."), nullptr) << "the dialog closed first";
         EXPECT_EQ(box.text.rfind(L"이미지 6개 중 4개를 변환하지 못했습니다.", 0), 0u) << box.text;
         for (const wchar_t* bad : {L"\ntext.png: ", L"\ntruncated.png: ", L"\nvector.jpg: ", L"\nzero.jpg: "})
             EXPECT_NE(box.text.find(bad), std::wstring::npos) << bad;

@@ -125,7 +125,7 @@ TEST(FolderScan, WaitDialogCannotBeClosedAndTheListIsResetOnce) {
     bool sawDialog = false, mainDisabled = false, stayedOpen = false;
     std::wstring label;
     main->Sync([&] {
-        HWND dlg = FindWindowW(nullptr, L"원본 파일 목록 생성중");
+        HWND dlg = findOwnWindow(nullptr, L"원본 파일 목록 생성중");
         sawDialog = dlg != nullptr;
         if (!dlg) return;
         mainDisabled = !IsWindowEnabled(main->Window()->Handle());

@@ -63,6 +63,32 @@ Watchdog::Watchdog(int seconds)
           if (!stop.stop_requested()) PostThreadMessageW(id, WM_QUIT, 99, 0);
       }) {}
 
+HWND findOwnWindow(const wchar_t* cls, const std::wstring& title) {
+    struct Search {
+        const wchar_t* cls;
+        const std::wstring& title;
+        HWND found = nullptr;
+    } search{cls, title};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+            wchar_t buf[256] = {};
+            if (s.cls) {
+                GetClassNameW(h, buf, 256);
+                if (std::wstring(buf) != s.cls) return TRUE;
+            }
+            GetWindowTextW(h, buf, 256);
+            if (buf != s.title) return TRUE;
+            s.found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 LPARAM keyDownLParam(UINT vk, bool repeat) {
     const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     LPARAM l = 1 | (static_cast<LPARAM>(scan) << 16);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "toolkit/core/form.h"
@@ -28,6 +29,11 @@ public:
 private:
     std::jthread thread_;
 };
+
+// A visible top-level window of this process with the given class (any when
+// null) and title. Tests run side by side on one display, so another test
+// program's boxes and dialogs are there too and must not be taken for ours.
+HWND findOwnWindow(const wchar_t* cls, const std::wstring& title);
 
 // A key's lParam: repeat count 1, the scan code, and bit 30 for a key that
 // was already down (an auto-repeat).

@@ -157,7 +157,7 @@ TEST(KelvraUI, MsgBoxWithoutOwnerLeavesTheMainWindowEnabled) {
     std::jthread closer([&] {
         for (int i = 0; i < 200 && !sawBox; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (HWND box = FindWindowW(L"#32770", L"알림")) {
+            if (HWND box = findOwnWindow(L"#32770", L"알림")) {
                 sawBox = true;
                 enabledWhileOpen = IsWindowEnabled(mainHandle) != 0;
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
