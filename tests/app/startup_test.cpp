@@ -14,13 +14,15 @@ namespace {
 
 using namespace testing_support;
 
-// Runs TiRVO.exe with its temporary and configuration folders in dir.
+// Runs TiRVO.exe with its temporary and configuration folders in dir, closing
+// its window once shown.
 class StartupTest : public ::testing::Test {
 protected:
     int runProgram(std::vector<std::wstring> extraEnv = {L"TIRVO_NO_WEB=1"}) {
         std::vector<std::wstring> env = {L"TMP=" + temp, L"TEMP=" + temp, L"AppData=" + appData};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        return runAndWait(programPath(), {}, env);
+        // The main window is closed as soon as it shows, as by its close button.
+        return runAndCloseWindow(programPath(), {}, env, L"TiRVO v0.0.1");
     }
     void SetUp() override { makeDirAll(temp); }
 

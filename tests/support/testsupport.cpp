@@ -145,8 +145,16 @@ std::string identify(const std::wstring& path) {
     return first;
 }
 
-int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
-               const std::vector<std::wstring>& env, DWORD timeoutMs) {
+namespace {
+
+struct Started {
+    win32::UniqueHandle process, thread;
+    DWORD processId = 0;
+};
+
+// The program started with env entries added to, or replacing, our own.
+std::optional<Started> startProgram(const std::wstring& program, const std::vector<std::wstring>& args,
+                                    const std::vector<std::wstring>& env) {
     std::vector<std::wstring> environment = win32::CurrentEnvironment();
     for (const auto& add : env) {
         const std::wstring name = add.substr(0, add.find(L'='));
@@ -164,15 +172,72 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                         block.data(), nullptr, &si, &pi))
-        return -1;
-    win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 99);
+        return std::nullopt;
+    return Started{win32::UniqueHandle(pi.hProcess), win32::UniqueHandle(pi.hThread), pi.dwProcessId};
+}
+
+// The exit code once the process has ended, or -2 after ending it at the time limit.
+int exitCodeWithin(HANDLE process, DWORD timeoutMs) {
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 5000);
         return -2;
     }
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(process, &code);
     return static_cast<int>(code);
+}
+
+}  // namespace
+
+int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
+               const std::vector<std::wstring>& env, DWORD timeoutMs) {
+    std::optional<Started> started = startProgram(program, args, env);
+    if (!started) return -1;
+    return exitCodeWithin(started->process.get(), timeoutMs);
+}
+
+HWND shownWindowOf(DWORD processId, const std::wstring& title) {
+    struct Search {
+        DWORD processId;
+        const std::wstring& title;
+        HWND found = nullptr;
+    } search{processId, title};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid != s.processId || !IsWindowVisible(h)) return TRUE;
+            // Read without a message: the window's thread may be busy or ours.
+            wchar_t buf[256] = {};
+            InternalGetWindowText(h, buf, 256);
+            if (buf != s.title) return TRUE;
+            s.found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstring>& args,
+                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs) {
+    std::optional<Started> started = startProgram(program, args, env);
+    if (!started) return -1;
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    HWND window = nullptr;
+    while (!(window = shownWindowOf(started->processId, title))) {
+        if (WaitForSingleObject(started->process.get(), 20) == WAIT_OBJECT_0) {
+            // Ended without showing it.
+            const int code = exitCodeWithin(started->process.get(), 0);
+            return code == 0 ? -3 : code;
+        }
+        // Still not shown at the time limit: ended, -2.
+        if (GetTickCount64() >= end) return exitCodeWithin(started->process.get(), 0);
+    }
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    const ULONGLONG now = GetTickCount64();
+    return exitCodeWithin(started->process.get(), static_cast<DWORD>(end > now ? end - now : 0));
 }
 
 std::string pixelAt(const std::wstring& path, int x, int y) {

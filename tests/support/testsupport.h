@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -72,6 +74,17 @@ std::string identify(const std::wstring& path);
 // env entries NAME=value are added to, or replace, our own.
 int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
                const std::vector<std::wstring>& env = {}, DWORD timeoutMs = 120000);
+
+// A visible top-level window of that process with that title, or null.
+HWND shownWindowOf(DWORD processId, const std::wstring& title);
+
+// Runs a program as runAndWait does, but as a user would: waits until its
+// window with the title is shown, closes it with the close command and waits
+// for the program to end. Returns the exit code; -1 when it did not start, -2
+// when it did not show the window or end in time (it is then ended), -3 when
+// it ended with status 0 without ever showing the window.
+int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstring>& args,
+                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs = 120000);
 
 // The pixel's red, green, blue and alpha from 0 to 255 as "r,g,b,a", read
 // by the real tool.

@@ -80,7 +80,8 @@ HWND findOwnWindow(const wchar_t* cls, const std::wstring& title) {
                 GetClassNameW(h, buf, 256);
                 if (std::wstring(buf) != s.cls) return TRUE;
             }
-            GetWindowTextW(h, buf, 256);
+            // Read without a message: the window's thread may be waiting for ours.
+            InternalGetWindowText(h, buf, 256);
             if (buf != s.title) return TRUE;
             s.found = h;
             return FALSE;

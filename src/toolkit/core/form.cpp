@@ -431,6 +431,8 @@ void Dialog::Show() {
 
 int Dialog::Run() {
     auto keep = shared_from_this();
+    // The owner takes no input from the moment the dialog can be seen.
+    if (owner) EnableWindow(owner->hWnd, FALSE);
     Show();
     FormBase::Run();
     return result;

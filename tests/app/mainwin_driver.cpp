@@ -1,0 +1,90 @@
+#include "app/mainwin_driver.h"
+
+#include <commctrl.h>
+
+#include "support/windowsupport.h"
+
+namespace testing_support {
+
+void ScreenWatcher::watch(std::stop_token stop) {
+    std::set<HWND> handled;
+    while (!stop.stop_requested()) {
+        if (!dialogTitle_.empty() && !sawDialog_) {
+            if (HWND dlg = findOwnWindow(nullptr, dialogTitle_)) {
+                sawDialog_ = true;
+                mainDisabledDuringDialog_ = !IsWindowEnabled(main_);
+                SendMessageTimeoutW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 2000, nullptr);
+                // Still there unless the job itself ended it meanwhile.
+                dialogRefusedClose_ = IsWindow(dlg) != 0;
+            }
+        }
+        HWND box = findOwnWindow(L"#32770", L"알림");
+        if (box && !handled.count(box)) {
+            wchar_t text[4096] = {};
+            InternalGetWindowText(GetDlgItem(box, 0xFFFF), text, 4096);
+            SeenBox seen{text, GetWindow(box, GW_OWNER) == main_, IsWindowEnabled(main_) != 0};
+            {
+                std::lock_guard lock(mutex_);
+                boxes_.push_back(seen);
+            }
+            handled.insert(box);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }
+
+void typeText(WindowBase* edit, const std::wstring& text) {
+    SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::vector<std::wstring> shownRows(TableView* tv) {
+    std::vector<std::wstring> rows;
+    const int n = static_cast<int>(SendMessageW(tv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        std::wstring row;
+        for (int col = 0; col < 2; ++col) {
+            wchar_t buf[1024] = {};
+            LVITEMW item{};
+            item.iSubItem = col;
+            item.pszText = buf;
+            item.cchTextMax = 1024;
+            SendMessageW(tv->hwndNormalLV, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+            row += buf;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void runMain(mainWin& w, const std::function<void()>& body) {
+    w.afterStarting = [&] {
+        body();
+        PostMessageW(w.wm->Window()->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    w.Start();
+}
+
+std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes) {
+    std::vector<std::wstring> t;
+    for (auto* b : boxes) t.push_back(b->Text());
+    return t;
+}
+
+std::set<std::wstring> captions(HWND window) {
+    std::set<std::wstring> out;
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t buf[512] = {};
+            GetWindowTextW(h, buf, 512);
+            if (buf[0]) reinterpret_cast<std::set<std::wstring>*>(p)->insert(buf);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+}  // namespace testing_support

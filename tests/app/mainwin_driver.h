@@ -1,0 +1,74 @@
+#pragma once
+// Drives the real main window as a user would: buttons pressed with BM_CLICK,
+// text typed into edits, message boxes read and dismissed as they appear.
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/mainwin.h"
+
+namespace testing_support {
+
+// One message box as the user saw it.
+struct SeenBox {
+    std::wstring text;
+    bool owned = false;
+    bool mainEnabled = false;
+};
+
+// Watches, from a thread of its own, for the program's message boxes and for
+// a wait dialog of the given title: each box is read and dismissed with OK;
+// while the dialog is seen, the main window's state is recorded and a close
+// is tried.
+class ScreenWatcher {
+public:
+    ScreenWatcher(HWND main, std::wstring dialogTitle = L"")
+        : main_(main), dialogTitle_(std::move(dialogTitle)), thread_([this](std::stop_token stop) { watch(stop); }) {}
+    ~ScreenWatcher() {
+        thread_.request_stop();
+        thread_.join();
+    }
+    std::vector<SeenBox> boxes() {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    std::vector<std::wstring> texts() {
+        std::vector<std::wstring> t;
+        for (const auto& b : boxes()) t.push_back(b.text);
+        return t;
+    }
+    bool sawDialog() const { return sawDialog_; }
+    bool mainDisabledDuringDialog() const { return mainDisabledDuringDialog_; }
+    bool dialogRefusedClose() const { return dialogRefusedClose_; }
+
+private:
+    void watch(std::stop_token stop);
+
+    HWND main_;
+    std::wstring dialogTitle_;
+    std::mutex mutex_;
+    std::vector<SeenBox> boxes_;
+    std::atomic<bool> sawDialog_{false}, mainDisabledDuringDialog_{false}, dialogRefusedClose_{false};
+    std::jthread thread_;
+};
+
+void click(Button* b);
+// Types into an edit as the system does for a paste: the text replaced whole.
+void typeText(WindowBase* edit, const std::wstring& text);
+// The rows as the table's list view shows them: folder and file name.
+std::vector<std::wstring> shownRows(TableView* tv);
+// Runs the real main window; body runs on the window thread once it has
+// started, then the window is closed as by its close button.
+void runMain(mainWin& w, const std::function<void()>& body);
+std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes);
+// Every caption of the window's child controls.
+std::set<std::wstring> captions(HWND window);
+
+}  // namespace testing_support
