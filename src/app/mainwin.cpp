@@ -62,13 +62,19 @@ void mainWin::Start() {
     wm->End();
 
     MainWindow* window = wm->Window();
+    window->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
+    previewWorker = std::make_unique<PreviewWorker>(pm, [this](std::function<void()> f) { wm->Sync(std::move(f)); });
     wm->startingFunc = [this] { Starting(); };
     window->SizeChanged().Attach([this] { OnSizeChanged(); });
     // A folder dropped on the window is taken as the source folder.
     DragAcceptFiles(window->Handle(), TRUE);
     window->DropFiles().Attach([this](const std::vector<std::wstring>& paths) { OnDropFiles(paths); });
     wm->StartForeground();
+    // Ends after the preview in hand; nothing it made reaches the view now.
+    previewWorker.reset();
+    freeCurrImage();
     // The window and its widgets are gone; only the preview cache stays in use.
+    piv = nullptr;
     wm.reset();
 }
 
@@ -150,15 +156,13 @@ void mainWin::InitOptionForm() {
     std::ignore = threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1);
     wm->End();
 
-    // The list commands (positions 0 to 4) get their handlers with the list's
-    // own commands.
     wm->Composite({1});
     buttons = {
-        wm->PushButton(L"선택된 파일 리스트에서 삭제", nullptr),
-        wm->PushButton(L"체크된 파일에 적용", nullptr),
-        wm->PushButton(L"선택된 파일에 적용", nullptr),
-        wm->PushButton(L"<- 회전", nullptr),
-        wm->PushButton(L"회전 ->", nullptr),
+        wm->PushButton(L"선택된 파일 리스트에서 삭제", [this] { OnDeleteSrcListSelected(); }),
+        wm->PushButton(L"체크된 파일에 적용", [this] { OnApplySrcListChecked(); }),
+        wm->PushButton(L"선택된 파일에 적용", [this] { OnApplySrcListSelected(); }),
+        wm->PushButton(L"<- 회전", [this] { OnRotateLeft(); }),
+        wm->PushButton(L"회전 ->", [this] { OnRotateRight(); }),
         wm->PushButton(L"변환시작", [this] { OnStartConvert(); }),
         wm->PushButton(L"초기화", [this] { OnReset(); }),
     };
@@ -171,6 +175,10 @@ void mainWin::InitSrcList() {
     srcCbModel = std::make_shared<SrcListModel>();
     srcTv = wm->TableView(srcCbModel, {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}},
                           true, true);
+    srcTv->CurrentIndexChanged().Attach([this] { OnSrcListCurrentIdxChanged(); });
+    srcTv->SelectedIndexesChanged().Attach([this] { OnSecListSelectIndexesChanged(); });
+    srcTv->ItemActivated().Attach([this] { OnSrcListCurrentIdxChanged(); });
+    srcTv->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
 }
 
 void mainWin::InitPreview() {
@@ -201,6 +209,8 @@ void mainWin::enableButtons(bool enable) {
 
 void mainWin::freeCurrImage() {
     if (!currImage) return;
+    // The view lets go first, so it never draws a released image.
+    if (piv) std::ignore = piv->SetImage(nullptr);
     currImage->Dispose();
     currImage.reset();
 }

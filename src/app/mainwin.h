@@ -2,7 +2,9 @@
 // The main window's controller: the widgets the handlers read and change, the
 // source list, the preview cache and the preview's state. Its handlers are
 // split by concern: mainwin.cpp composes the window, mainwin_options.cpp
-// keeps the options and paths, mainwin_convert.cpp starts a conversion.
+// keeps the options and paths, mainwin_list.cpp edits the list,
+// mainwin_preview.cpp shows the preview, mainwin_convert.cpp starts a
+// conversion.
 
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 
 #include "app/folderpicker.h"
 #include "preview/previewmgr.h"
+#include "preview/previewworker.h"
 #include "srclist/srclistmodel.h"
 #include "uibuilder/kelvraui.h"
 
@@ -51,6 +54,8 @@ public:
     ComboBox* threadCntSelect = nullptr;
     std::wstring lastPreviewPath;
     int lastPreviewRotate = 0;
+    // Makes the preview files off the window thread while the window lives.
+    std::unique_ptr<PreviewWorker> previewWorker;
 
     // The folder picker; tests put a prepared answer in its place.
     FolderPicker pickFolder = pickFolderWithShell;
@@ -89,6 +94,20 @@ public:
     // Takes a folder as the source folder, as if picked with "변경".
     void useSourceFolder(const std::wstring& folder);
     void OnDropFiles(const std::vector<std::wstring>& paths);
+
+    // The list commands and their keys.
+    void OnSrcListKeyDown(Key key);
+    void OnDeleteSrcListSelected();
+    void OnApplySrcListChecked();
+    void OnApplySrcListSelected();
+    void OnRotateLeft();
+    void OnRotateRight();
+
+    // The preview display.
+    void updatePreview(int index);
+    void loadPreview(const std::wstring& path, int rotation);
+    void OnSrcListCurrentIdxChanged();
+    void OnSecListSelectIndexesChanged();
 
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();

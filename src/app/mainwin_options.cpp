@@ -89,6 +89,8 @@ void mainWin::OnReset() {
     // "none" from then on, as the window shows.
     checkAsRecorded(noneRadio);
     std::ignore = prefixEdit->SetText(L"");
+    // A preview still being made belongs to the old list.
+    previewWorker->Cancel();
     pm.Clear();
     lastPreviewPath.clear();
     lastPreviewRotate = 0;

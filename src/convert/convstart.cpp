@@ -70,18 +70,40 @@ std::wstring convExtFor(const std::wstring& formatText) {
     return L".jpg";  // "JPG", "JPEG" and anything else
 }
 
-std::wstring workNameProblem(const std::wstring& workName) {
-    if (workName.empty()) return {};
-    if (workName.find_first_not_of(L". ") == std::wstring::npos)
-        return L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.";
-    for (wchar_t c : workName) {
-        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
-            return L"작업명칭에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.";
+namespace {
+
+// The messages for one kind of name; the subject starts the one for a name
+// Windows reserves.
+struct NameTexts {
+    const wchar_t* onlyDotsOrBlanks;
+    const wchar_t* forbiddenCharacter;
+    const wchar_t* trailingBlankOrDot;
+    const wchar_t* subject;
+};
+
+std::wstring folderNameProblem(const std::wstring& name, const NameTexts& t) {
+    if (name.empty()) return {};
+    if (name.find_first_not_of(L". ") == std::wstring::npos) return t.onlyDotsOrBlanks;
+    for (wchar_t c : name) {
+        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return t.forbiddenCharacter;
     }
-    if (workName.back() == L' ' || workName.back() == L'.')
-        return L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.";
-    if (!isValidFileName(workName)) return L"작업명칭 \"" + workName + L"\"은(는) 폴더 이름으로 쓸 수 없습니다.";
+    if (name.back() == L' ' || name.back() == L'.') return t.trailingBlankOrDot;
+    if (!isValidFileName(name)) return std::wstring(t.subject) + L" \"" + name + L"\"은(는) 폴더 이름으로 쓸 수 없습니다.";
     return {};
+}
+
+}  // namespace
+
+std::wstring workNameProblem(const std::wstring& workName) {
+    return folderNameProblem(workName, {L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.",
+                                        L"작업명칭에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.",
+                                        L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", L"작업명칭"});
+}
+
+std::wstring prefixProblem(const std::wstring& prefix) {
+    return folderNameProblem(prefix, {L"Prefix는 점(.)이나 공백만으로 지을 수 없습니다.",
+                                      L"Prefix에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.",
+                                      L"Prefix는 공백이나 점(.)으로 끝날 수 없습니다.", L"Prefix"});
 }
 
 std::optional<StartMessage> checkConvStart(const ConvOptions& o) {

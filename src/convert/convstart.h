@@ -50,6 +50,9 @@ std::wstring convExtFor(const std::wstring& formatText);
 // the folder but not from the output names), only dots and blanks, a device
 // name, or more than 255 characters.
 std::wstring workNameProblem(const std::wstring& workName);
+// The same for a prefix, which names an output sub-folder and starts every
+// output name of its images; an empty prefix has none.
+std::wstring prefixProblem(const std::wstring& prefix);
 
 // The first problem in the order the start checks them, or none.
 std::optional<StartMessage> checkConvStart(const ConvOptions& options);

@@ -33,4 +33,8 @@ private:
     std::vector<PreviewData> List;
 };
 
+// The preview file's extension: the source's own, letter case included, when
+// the image loader can read that format (or it has none), otherwise ".png".
+std::wstring previewExtension(const std::wstring& srcPath);
+
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate);

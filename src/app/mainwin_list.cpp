@@ -1,0 +1,114 @@
+// The list commands: deleting rows, giving rows a prefix, turning them, and
+// the keys that do the same.
+
+#include <windows.h>
+
+#include <tuple>
+
+#include "app/mainwin.h"
+#include "convert/convstart.h"
+
+namespace {
+
+// Whatever path a turn takes out, the table has the keyboard focus after it.
+struct FocusTableAfter {
+    TableView* table;
+    ~FocusTableAfter() { std::ignore = table->SetFocus(); }
+};
+
+// Turns each selected row by step degrees, back to 0 past a whole turn.
+void turnSelected(mainWin& w, int step) {
+    FocusTableAfter focus{w.srcTv};
+    const std::vector<int> selected = w.srcTv->SelectedIndexes();
+    if (selected.empty()) return;
+    for (int row : selected) {
+        int& rotate = w.srcCbModel->items[static_cast<size_t>(row)].Rotate;
+        rotate += step;
+        if (rotate > 270 || rotate < -270) rotate = 0;
+        w.srcCbModel->PublishRowChanged(row);
+    }
+    if (w.lastPreviewIdx == -1) {
+        if (const int current = w.srcTv->CurrentIndex(); current != -1) w.updatePreview(current);
+    } else {
+        w.updatePreview(w.lastPreviewIdx);
+    }
+}
+
+}  // namespace
+
+void mainWin::OnSrcListKeyDown(Key key) {
+    switch (key) {
+    case VK_RETURN: OnApplySrcListSelected(); break;
+    case VK_LEFT: OnRotateLeft(); break;
+    case VK_RIGHT: OnRotateRight(); break;
+    case VK_DELETE: OnDeleteSrcListSelected(); break;
+    default: break;
+    }
+}
+
+void mainWin::OnDeleteSrcListSelected() {
+    const std::vector<int> selected = srcTv->SelectedIndexes();
+    if (selected.empty()) return;
+    const int first = selected.front();
+    std::vector<SrcListItem> kept;
+    size_t next = 0;
+    for (size_t row = 0; row < srcCbModel->items.size(); ++row) {
+        if (next < selected.size() && static_cast<size_t>(selected[next]) == row) {
+            ++next;
+            continue;
+        }
+        kept.push_back(std::move(srcCbModel->items[row]));
+    }
+    srcCbModel->items.clear();
+    srcCbModel->PublishRowsReset();
+    srcCbModel->items = std::move(kept);
+    srcCbModel->PublishRowsReset();
+    if (first > 0) {
+        std::ignore = srcTv->SetCurrentIndex(first - 1);
+        updatePreview(first - 1);
+    } else if (!srcCbModel->items.empty()) {
+        updatePreview(0);
+    } else {
+        lastPreviewIdx = -1;
+    }
+}
+
+namespace {
+
+// The prefix edit's text when it can name a sub-folder and start the output
+// names; otherwise the rule it breaks is shown and nothing is returned.
+std::optional<std::wstring> usablePrefix(mainWin& w) {
+    std::wstring prefix = w.prefixEdit->Text();
+    if (std::wstring problem = prefixProblem(prefix); !problem.empty()) {
+        MsgBox(problem, w.wm->Window());
+        return std::nullopt;
+    }
+    return prefix;
+}
+
+}  // namespace
+
+void mainWin::OnApplySrcListSelected() {
+    const std::vector<int> selected = srcTv->SelectedIndexes();
+    if (selected.empty()) return;
+    const std::optional<std::wstring> prefix = usablePrefix(*this);
+    if (!prefix) return;
+    for (int row : selected) {
+        srcCbModel->items[static_cast<size_t>(row)].Prefix = *prefix;
+        srcCbModel->PublishRowChanged(row);
+    }
+}
+
+void mainWin::OnApplySrcListChecked() {
+    const std::optional<std::wstring> prefix = usablePrefix(*this);
+    if (!prefix) return;
+    for (size_t row = 0; row < srcCbModel->items.size(); ++row) {
+        if (!srcCbModel->items[row].checked) continue;
+        srcCbModel->items[row].Prefix = *prefix;
+        srcCbModel->PublishRowChanged(static_cast<int>(row));
+    }
+}
+
+void mainWin::OnRotateLeft() { turnSelected(*this, -90); }
+
+void mainWin::OnRotateRight() { turnSelected(*this, 90); }
