@@ -3,7 +3,7 @@
 #include "toolkit/base/error.h"
 
 PreviewWorker::PreviewWorker(PreviewMgr& cache, HandOver handOver)
-    : cache_(cache), handOver_(std::move(handOver)), thread_([this] { threadEntry([this] { run(); }); }) {}
+    : cache_(cache), handOver_(std::move(handOver)), thread_(threadEntry([this] { run(); })) {}
 
 PreviewWorker::~PreviewWorker() {
     {

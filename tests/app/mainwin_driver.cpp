@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include "support/windowsupport.h"
 
 namespace testing_support {
@@ -38,6 +40,60 @@ void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }
 
 void typeText(WindowBase* edit, const std::wstring& text) {
     SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring cellText(TableView* tv, int row, int col) {
+    wchar_t buf[1024] = {};
+    LVITEMW item{};
+    item.iSubItem = col;
+    item.pszText = buf;
+    item.cchTextMax = 1024;
+    SendMessageW(tv->hwndNormalLV, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+void clickRow(TableView* tv, int row) {
+    RECT r{};
+    r.top = 1;
+    r.left = LVIR_LABEL;
+    SendMessageW(tv->hwndNormalLV, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    const LPARAM p = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tv->hwndNormalLV, WM_LBUTTONDOWN, MK_LBUTTON, p);
+    SendMessageW(tv->hwndNormalLV, WM_LBUTTONUP, 0, p);
+}
+
+void clickCheckBox(TableView* tv, int row) {
+    const HWND lv = tv->hwndNormalLV;
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessageW(lv, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    const int y = (r.top + r.bottom) / 2;
+    // The check box is where the list view's own hit test says.
+    for (int x = r.left; x < r.left + 60; ++x) {
+        LVHITTESTINFO hti{};
+        hti.pt = {x, y};
+        SendMessageW(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hti));
+        if (hti.iItem == row && (hti.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON) {
+            SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x + 2, y));
+            SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(x + 2, y));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no check box found on row " << row;
+}
+
+void pressKey(HWND window, UINT vk) {
+    SendMessageW(window, WM_KEYDOWN, vk, keyDownLParam(vk, false));
+    SendMessageW(window, WM_KEYUP, vk, keyDownLParam(vk, true) | (1LL << 31));
+}
+
+bool waitForPreview(mainWin& w, const std::wstring& path, int rotate) {
+    return pumpUntil(
+        [&] {
+            return w.lastPreviewPath == path && w.lastPreviewRotate == rotate && w.currImage &&
+                   w.piv->Image() == w.currImage;
+        },
+        20000);
 }
 
 std::vector<std::wstring> shownRows(TableView* tv) {

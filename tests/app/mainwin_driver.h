@@ -68,6 +68,17 @@ std::vector<std::wstring> shownRows(TableView* tv);
 // started, then the window is closed as by its close button.
 void runMain(mainWin& w, const std::function<void()>& body);
 std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes);
+// A left click in the middle of the row's file name, as the mouse gives it.
+void clickRow(TableView* tv, int row);
+// A left click on the row's check box.
+void clickCheckBox(TableView* tv, int row);
+// A key pressed and let go in the window, as the keyboard gives it.
+void pressKey(HWND window, UINT vk);
+// The text the table shows in a cell.
+std::wstring cellText(TableView* tv, int row, int col);
+// Waits, dispatching, until the preview of the source at that rotation is
+// on the view.
+bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
 // Every caption of the window's child controls.
 std::set<std::wstring> captions(HWND window);
 

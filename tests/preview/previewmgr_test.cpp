@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "preview/previewmgr.h"
+#include "uibuilder/kelvraui.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
 
@@ -118,6 +119,28 @@ TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
     pm.Clear();
     EXPECT_FALSE(fileExists(plain));
     EXPECT_FALSE(fileExists(turned));
+}
+
+TEST(PreviewReal, SourcesTheImageLoaderCannotReadArePreviewedAsPng) {
+    useRealMagick();
+    PreviewMgr pm;
+    struct Case {
+        const wchar_t* source;
+        const wchar_t* ext;
+        const char* identified;
+    };
+    const Case cases[] = {{L"photo.webp", L".png", "PNG 1024 512"},
+                          {L"photo.bmp", L".bmp", "BMP 1024 512"},
+                          {L"photo.jpg", L".jpg", "JPEG 1024 512"}};
+    for (const Case& c : cases) {
+        const std::wstring preview = pm.Get(fixture(c.source), 0);
+        EXPECT_EQ(pathExtension(preview), c.ext) << win32::Narrow(c.source);
+        EXPECT_EQ(identify(preview), c.identified);
+        EXPECT_NE(LoadImage(preview), nullptr) << win32::Narrow(preview);
+    }
+    EXPECT_EQ(previewExtension(L"C:\\x\\a.WEBP"), L".png");
+    EXPECT_EQ(previewExtension(L"C:\\x\\a.JPEG"), L".JPEG") << "letter case kept";
+    pm.Clear();
 }
 
 }  // namespace

@@ -90,6 +90,47 @@ HWND findOwnWindow(const wchar_t* cls, const std::wstring& title) {
     return search.found;
 }
 
+Capture::Capture(HWND window) : window_(window) {
+    RECT client;
+    GetClientRect(window, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC source = GetDC(window);
+    HDC dc = CreateCompatibleDC(source);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    BitBlt(dc, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    pixels_.assign(px, px + static_cast<size_t>(width_) * height_);
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    ReleaseDC(window, source);
+}
+
+COLORREF Capture::at(HWND child, int x, int y) const {
+    POINT p{x, y};
+    MapWindowPoints(child, window_, &p, 1);
+    if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return CLR_INVALID;
+    const std::uint32_t v = pixels_[static_cast<size_t>(p.y) * width_ + p.x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+HeldKey::HeldKey(int vk) : vk_(vk) { set(0x80); }
+
+HeldKey::~HeldKey() { set(0); }
+
+void HeldKey::set(BYTE state) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[vk_] = state;
+    SetKeyboardState(keys);
+}
+
 LPARAM keyDownLParam(UINT vk, bool repeat) {
     const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     LPARAM l = 1 | (static_cast<LPARAM>(scan) << 16);

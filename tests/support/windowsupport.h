@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "toolkit/core/form.h"
@@ -34,6 +36,35 @@ private:
 // null) and title. Tests run side by side on one display, so another test
 // program's boxes and dialogs are there too and must not be taken for ours.
 HWND findOwnWindow(const wchar_t* cls, const std::wstring& title);
+
+// What the window shows: its client area read back from the window's own
+// surface, which holds exactly what was painted into it (other windows on
+// the display cannot cover it).
+class Capture {
+public:
+    explicit Capture(HWND window);
+    // The colour at a point of a child window's client area, CLR_INVALID
+    // outside the captured window.
+    COLORREF at(HWND child, int x, int y) const;
+
+private:
+    HWND window_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// Holds the thread's key state for Shift or Control while alive.
+class HeldKey {
+public:
+    explicit HeldKey(int vk);
+    ~HeldKey();
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+    void set(BYTE state);
+    int vk_;
+};
 
 // A key's lParam: repeat count 1, the scan code, and bit 30 for a key that
 // was already down (an auto-repeat).

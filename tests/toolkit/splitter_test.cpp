@@ -42,47 +42,6 @@ std::shared_ptr<Bitmap> solidBitmap(COLORREF color, Size size) {
     return bmp;
 }
 
-// What the window shows: its client area read back from the window's own
-// surface, which holds exactly what was painted into it (other windows on
-// the display cannot cover it).
-class Capture {
-public:
-    explicit Capture(HWND window) : window_(window) {
-        RECT client;
-        GetClientRect(window, &client);
-        width_ = client.right;
-        height_ = client.bottom;
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC source = GetDC(window);
-        HDC dc = CreateCompatibleDC(source);
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, dib);
-        BitBlt(dc, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* px = static_cast<const std::uint32_t*>(bits);
-        pixels_.assign(px, px + static_cast<size_t>(width_) * height_);
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
-        ReleaseDC(window, source);
-    }
-    // The colour at a point of a child window's client area.
-    COLORREF at(HWND child, int x, int y) const {
-        POINT p{x, y};
-        MapWindowPoints(child, window_, &p, 1);
-        if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return CLR_INVALID;
-        const std::uint32_t v = pixels_[static_cast<size_t>(p.y) * width_ + p.x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-
-private:
-    HWND window_;
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
-};
-
 // The name of a colour the test paints or the system shows, within the
 // rounding of the display's format, else its components.
 std::string colorName(COLORREF c) {

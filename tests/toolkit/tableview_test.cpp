@@ -48,22 +48,6 @@ public:
     mutable int askedPastEnd = 0;
 };
 
-// Holds the thread's key state for Shift or Control while alive.
-class HeldKey {
-public:
-    explicit HeldKey(int vk) : vk_(vk) { set(0x80); }
-    ~HeldKey() { set(0); }
-
-private:
-    void set(BYTE state) {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[vk_] = state;
-        SetKeyboardState(keys);
-    }
-    int vk_;
-};
-
 std::string join(const std::vector<int>& rows) {
     std::string s = "[";
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -1,0 +1,230 @@
+// The list commands through the real main window: rows deleted, prefixed and
+// turned with the buttons and the keys, and what the table and the preview
+// show afterwards.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/mainwin_driver.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A folder of ten small photos, 00.jpg to 09.jpg.
+std::wstring tenPhotos(const TempDir& root) {
+    const std::wstring folder = root / L"사진";
+    makeDirAll(folder);
+    const std::string photo = readFile(fixture(L"photo.jpg"));
+    for (int i = 0; i < 10; ++i) writeFile(folder + L"\\0" + std::to_wstring(i) + L".jpg", photo);
+    return folder;
+}
+
+std::vector<std::wstring> fileNames(const mainWin& w) {
+    std::vector<std::wstring> names;
+    for (const auto& item : w.srcCbModel->items) names.push_back(item.Filename);
+    return names;
+}
+
+std::vector<std::wstring> names(std::initializer_list<int> rows) {
+    std::vector<std::wstring> out;
+    for (int r : rows) out.push_back(L"0" + std::to_wstring(r) + L".jpg");
+    return out;
+}
+
+}  // namespace
+
+TEST(MainWinList, DeletingRowsKeepsTheRestInOrderAndPreviewsTheRightRow) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = tenPhotos(root);
+    struct Case {
+        std::vector<int> selected;
+        bool byKey;
+        std::vector<std::wstring> left;
+        int previewed;  // -1: none requested any more
+        int current;    // the table's current row afterwards; -2: not looked at
+    };
+    const Case cases[] = {
+        {{3, 5}, false, names({0, 1, 2, 4, 6, 7, 8, 9}), 2, 2},
+        {{0, 4}, true, names({1, 2, 3, 5, 6, 7, 8, 9}), 0, -2},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, {}, -1, -2},
+    };
+    mainWin w;
+    runMain(w, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.selected.size());
+            w.useSourceFolder(folder);
+            ASSERT_EQ(w.srcCbModel->RowCount(), 10);
+            clickRow(w.srcTv, 7);
+            ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[7].FullPath()));
+            const std::wstring seventh = w.srcCbModel->items[7].FullPath();
+            ASSERT_FALSE(w.srcTv->SetSelectedIndexes(c.selected));
+            if (c.byKey) pressKey(w.srcTv->hwndNormalLV, VK_DELETE);
+            else click(w.buttons[0]);
+            EXPECT_EQ(fileNames(w), c.left);
+            EXPECT_EQ(shownRows(w.srcTv).size(), c.left.size());
+            EXPECT_EQ(w.lastPreviewIdx, c.previewed);
+            if (c.current != -2) {
+                EXPECT_EQ(w.srcTv->CurrentIndex(), c.current);
+            }
+            if (c.previewed >= 0) {
+                EXPECT_TRUE(waitForPreview(w, w.srcCbModel->items[static_cast<size_t>(c.previewed)].FullPath()));
+            } else {
+                pumpFor(200);
+                EXPECT_EQ(w.lastPreviewPath, seventh) << "the last image stays in the preview";
+                EXPECT_NE(w.piv->Image(), nullptr);
+            }
+        }
+        // Nothing selected: nothing deleted.
+        w.useSourceFolder(folder);
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        click(w.buttons[0]);
+        EXPECT_EQ(w.srcCbModel->RowCount(), 10);
+    });
+}
+
+TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = tenPhotos(root);
+    mainWin w;
+    runMain(w, [&] {
+        ScreenWatcher watcher(w.wm->Window()->Handle());
+        w.useSourceFolder(folder);
+        const HWND lv = w.srcTv->hwndNormalLV;
+        auto prefixes = [&] {
+            std::vector<std::wstring> p;
+            for (int row = 0; row < w.srcCbModel->RowCount(); ++row) p.push_back(cellText(w.srcTv, row, 2));
+            return p;
+        };
+        const std::vector<std::wstring> none(10);
+
+        // Enter with nothing selected changes nothing.
+        typeText(w.prefixEdit, L"beach");
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        pressKey(lv, VK_RETURN);
+        EXPECT_EQ(prefixes(), none);
+
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({1, 2}));
+        pressKey(lv, VK_RETURN);
+        std::vector<std::wstring> expected = none;
+        expected[1] = expected[2] = L"beach";
+        EXPECT_EQ(prefixes(), expected);
+
+        clickCheckBox(w.srcTv, 0);
+        clickCheckBox(w.srcTv, 4);
+        ASSERT_TRUE(w.srcCbModel->items[0].checked && w.srcCbModel->items[4].checked);
+        typeText(w.prefixEdit, L"바다");
+        click(w.buttons[1]);
+        expected[0] = expected[4] = L"바다";
+        EXPECT_EQ(prefixes(), expected) << "the selection does not matter";
+        click(w.buttons[2]);
+        expected[1] = expected[2] = L"바다";
+        EXPECT_EQ(prefixes(), expected);
+
+        // Texts that cannot name a sub-folder are refused and change nothing.
+        const std::pair<const wchar_t*, const wchar_t*> refused[] = {
+            {L"2023/07", L"Prefix에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다."},
+            {L"a:b", L"Prefix에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다."},
+            {L"trip.", L"Prefix는 공백이나 점(.)으로 끝날 수 없습니다."},
+            {L"trip ", L"Prefix는 공백이나 점(.)으로 끝날 수 없습니다."},
+            {L"..", L"Prefix는 점(.)이나 공백만으로 지을 수 없습니다."},
+            {L"CON", L"Prefix \"CON\"은(는) 폴더 이름으로 쓸 수 없습니다."},
+        };
+        size_t boxes = 0;
+        for (auto [text, message] : refused) {
+            typeText(w.prefixEdit, text);
+            click(boxes % 2 ? w.buttons[1] : w.buttons[2]);
+            ++boxes;
+            ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == boxes; }, 10000));
+            EXPECT_EQ(watcher.boxes().back().text, message);
+            EXPECT_TRUE(watcher.boxes().back().owned);
+            EXPECT_EQ(prefixes(), expected) << "refused: nothing changed";
+        }
+
+        // An empty prefix clears the checked rows' prefixes.
+        typeText(w.prefixEdit, L"");
+        click(w.buttons[1]);
+        expected[0] = expected[4] = L"";
+        EXPECT_EQ(prefixes(), expected);
+        EXPECT_EQ(watcher.boxes().size(), boxes);
+    });
+}
+
+TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = tenPhotos(root);
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(folder);
+        const HWND lv = w.srcTv->hwndNormalLV;
+        // Row 3 selected, row 5 previewed after it (as the list's commands
+        // ask for it).
+        clickRow(w.srcTv, 3);
+        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[3].FullPath()));
+        w.updatePreview(5);
+        ASSERT_EQ(w.srcTv->SelectedIndexes(), std::vector<int>{3});
+        const std::wstring first = w.srcCbModel->items[5].FullPath();
+        ASSERT_TRUE(waitForPreview(w, first));
+
+        // Row 3 alone turned: the preview stays on row 5, the row shown last.
+        std::vector<std::wstring> shown;
+        for (int i = 0; i < 4; ++i) {
+            click(w.buttons[4]);
+            shown.push_back(cellText(w.srcTv, 3, 3));
+        }
+        EXPECT_EQ(shown, (std::vector<std::wstring>{L"90", L"180", L"270", L"0"}));
+        EXPECT_EQ(w.lastPreviewIdx, 5);
+        pumpFor(200);
+        EXPECT_EQ(w.lastPreviewPath, first);
+        EXPECT_EQ(w.lastPreviewRotate, 0);
+
+        shown.clear();
+        for (int i = 0; i < 4; ++i) {
+            pressKey(lv, VK_LEFT);
+            shown.push_back(cellText(w.srcTv, 3, 3));
+        }
+        EXPECT_EQ(shown, (std::vector<std::wstring>{L"-90", L"-180", L"-270", L"0"}));
+
+        // Mixed: 270 turned left gives 180, -90 turned right gives 0; both
+        // rows at once, the keys reaching the main window acting as in the list.
+        w.srcCbModel->items[3].Rotate = 270;
+        w.srcCbModel->items[5].Rotate = -90;
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({3}));
+        click(w.buttons[3]);
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({5}));
+        pressKey(w.wm->Window()->Handle(), VK_RIGHT);
+        EXPECT_EQ(w.srcCbModel->items[3].Rotate, 180);
+        EXPECT_EQ(w.srcCbModel->items[5].Rotate, 0);
+        EXPECT_EQ(cellText(w.srcTv, 3, 3), L"180");
+
+        // Without a selection nothing turns, but the table takes the focus.
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        SetFocus(w.prefixEdit->Handle());
+        click(w.buttons[4]);
+        EXPECT_EQ(GetFocus(), lv);
+        int sum = 0;
+        for (const auto& item : w.srcCbModel->items) sum += std::abs(item.Rotate);
+        EXPECT_EQ(sum, 180) << "only row 3's 180";
+
+        // The previewed row turned: shown again at its new rotation.
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({5}));
+        pressKey(lv, VK_RIGHT);
+        EXPECT_TRUE(waitForPreview(w, first, 90));
+
+        // Delete reaching the main window deletes the selection.
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({0, 1}));
+        pressKey(w.wm->Window()->Handle(), VK_DELETE);
+        EXPECT_EQ(w.srcCbModel->RowCount(), 8);
+    });
+}

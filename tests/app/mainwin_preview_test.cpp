@@ -1,0 +1,165 @@
+// The preview beside the list, through the real main window and the real
+// tool: which row is shown, what the view shows, and what is not redone.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/mainwin_driver.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The colour the view shows at a point given as fractions of the drawn
+// image, which is scaled to fit the view and centred in it.
+COLORREF viewColorAt(mainWin& w, double fx, double fy) {
+    UpdateWindow(w.piv->Handle());
+    const Capture shot(w.wm->Window()->Handle());
+    RECT view;
+    GetClientRect(w.piv->Handle(), &view);
+    const ::Size image = w.currImage->Size();
+    const double scale = std::min(static_cast<double>(view.right) / image.Width,
+                                  static_cast<double>(view.bottom) / image.Height);
+    const double drawnW = image.Width * scale, drawnH = image.Height * scale;
+    const int x = static_cast<int>((view.right - drawnW) / 2 + fx * drawnW);
+    const int y = static_cast<int>((view.bottom - drawnH) / 2 + fy * drawnH);
+    return shot.at(w.piv->Handle(), x, y);
+}
+
+// Which of red or blue a colour is, or neither.
+std::string redOrBlue(COLORREF c) {
+    if (GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60) return "red";
+    if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60) return "blue";
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
+}
+
+}  // namespace
+
+TEST(MainWinPreview, TheViewShowsTheImageAsItWillComeOutTurned) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = root / L"그림";
+    makeDirAll(folder);
+    writeFile(folder + L"\\halves.png", readFile(fixture(L"redleft.png")));
+    writeFile(folder + L"\\disc.webp", readFile(fixture(L"disc.webp")));
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(folder);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        ASSERT_EQ(w.srcCbModel->items[1].Filename, L"halves.png");
+        const std::wstring halves = w.srcCbModel->items[1].FullPath();
+
+        clickRow(w.srcTv, 1);
+        ASSERT_TRUE(waitForPreview(w, halves));
+        EXPECT_EQ(redOrBlue(viewColorAt(w, 0.25, 0.5)), "red");
+        EXPECT_EQ(redOrBlue(viewColorAt(w, 0.75, 0.5)), "blue");
+
+        click(w.buttons[4]);
+        EXPECT_EQ(cellText(w.srcTv, 1, 3), L"90");
+        ASSERT_TRUE(waitForPreview(w, halves, 90));
+        EXPECT_EQ(w.currImage->Size().Height, 2 * w.currImage->Size().Width);
+        EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.25)), "red") << "the left half turned right is on top";
+        EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.75)), "blue");
+
+        // A WebP source shows too: a red disc on a transparent square.
+        clickRow(w.srcTv, 0);
+        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[0].FullPath()));
+        EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.5)), "red");
+    });
+}
+
+TEST(MainWinPreview, RowsShownAlreadyAreNotLoadedAgainAndSelectionsPreviewTheirMovingEnd) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = root / L"사진";
+    makeDirAll(folder);
+    const std::string photo = readFile(fixture(L"photo.jpg"));
+    for (int i = 0; i < 8; ++i) writeFile(folder + L"\\" + std::to_wstring(i) + L".jpg", photo);
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(folder);
+        const HWND lv = w.srcTv->hwndNormalLV;
+        auto path = [&](int row) { return w.srcCbModel->items[static_cast<size_t>(row)].FullPath(); };
+
+        clickRow(w.srcTv, 2);
+        ASSERT_TRUE(waitForPreview(w, path(2)));
+        const std::shared_ptr<Image> shown = w.currImage;
+        clickRow(w.srcTv, 2);
+        pumpFor(300);
+        EXPECT_EQ(w.currImage, shown) << "the row already shown is not loaded again";
+
+        // Shift+Down grows the selection at its bottom: the new bottom row.
+        {
+            HeldKey shift(VK_SHIFT);
+            pressKey(lv, VK_DOWN);
+        }
+        EXPECT_EQ(w.srcTv->SelectedIndexes(), (std::vector<int>{2, 3}));
+        EXPECT_TRUE(waitForPreview(w, path(3)));
+        EXPECT_EQ(w.lastSelectedIdxs, (std::vector<int>{2, 3}));
+
+        // Upwards from row 6: the new top row.
+        clickRow(w.srcTv, 6);
+        ASSERT_TRUE(waitForPreview(w, path(6)));
+        {
+            HeldKey shift(VK_SHIFT);
+            pressKey(lv, VK_UP);
+            pressKey(lv, VK_UP);
+        }
+        EXPECT_EQ(w.srcTv->SelectedIndexes(), (std::vector<int>{4, 5, 6}));
+        EXPECT_TRUE(waitForPreview(w, path(4)));
+
+        // A cleared selection requests nothing and is not remembered.
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        pumpFor(300);
+        EXPECT_EQ(w.lastPreviewIdx, 4);
+        EXPECT_EQ(w.lastPreviewPath, path(4));
+        EXPECT_EQ(w.lastSelectedIdxs, (std::vector<int>{4, 5, 6}));
+
+        // After a reset the same source is loaded again.
+        const std::shared_ptr<Image> before = w.currImage;
+        click(w.buttons[6]);
+        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+        w.useSourceFolder(folder);
+        clickRow(w.srcTv, 4);
+        ASSERT_TRUE(waitForPreview(w, path(4)));
+        EXPECT_NE(w.currImage, before);
+    });
+}
+
+TEST(MainWinPreview, ASourceTheToolCannotReadLeavesTheViewEmptyAndIsNotRetried) {
+    Watchdog watchdog(90);
+    TempDir root;
+    const std::wstring log = root / L"tool.log";
+    useFakeMagick(log);
+    const std::wstring folder = root / L"src";
+    makeDirAll(folder);
+    // The stand-in leaves a text where the preview should be: nothing loads it.
+    writeFile(folder + L"\\bad.jpg", "x");
+    auto runs = [&] {
+        size_t n = 0;
+        for (const auto& row : readFakeLog(log))
+            if (row[0] == "start") ++n;
+        return n;
+    };
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(folder);
+        clickRow(w.srcTv, 0);
+        ASSERT_TRUE(pumpUntil([&] { return runs() == 1; }, 10000));
+        pumpFor(300);
+        EXPECT_EQ(w.lastPreviewPath, w.srcCbModel->items[0].FullPath());
+        EXPECT_EQ(w.currImage, nullptr);
+        EXPECT_EQ(w.piv->Image(), nullptr);
+        clickRow(w.srcTv, 0);
+        pumpFor(500);
+        EXPECT_EQ(runs(), 1u) << "the same source and rotation is not tried again";
+    });
+    SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr);
+}
