@@ -195,23 +195,32 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
         HWND main = w.wm->Window()->Handle();
         ScreenWatcher watcher(main);
         Button* start = w.buttons[5];
+        // A box is modal: the click returns once the watcher has read and
+        // dismissed it, so each press has shown exactly one more.
+        size_t shown = 0;
+        auto pressStart = [&](const char* step) {
+            click(start);
+            EXPECT_EQ(watcher.boxes().size(), ++shown)
+                << step << ": " << ::testing::PrintToString(watcher.texts()) << " mode "
+                << ::testing::PrintToString(checkedWorkType(w.noneRadio)) << " button enabled "
+                << IsWindowEnabled(start->Handle());
+        };
         click(w.widthRadio);
         ASSERT_FALSE(w.widthEdit->SetValue(0.9));
-        click(start);
+        pressStart("width 0.9");
         click(w.heightRadio);
-        click(start);
+        pressStart("height 0");
         ASSERT_FALSE(w.heightEdit->SetValue(300));
-        click(start);
+        pressStart("no work name");
         typeText(w.workNameEdit, L"trip.");
-        click(start);
+        pressStart("trailing dot");
         typeText(w.workNameEdit, L"trip");
-        click(start);
+        pressStart("no target");
         // A file where the target folder should be.
         writeFile(root / L"file", "x");
         typeText(w.targetPath, root / L"file");
-        click(start);
-        ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == 6; }, 10000))
-            << ::testing::PrintToString(watcher.texts());
+        pressStart("target is a file");
+        ASSERT_EQ(watcher.boxes().size(), 6u);
         const auto boxes = watcher.boxes();
         const std::vector<std::wstring> expected = {L"변환할 폭 값을 입력하세요.", L"변환할 높이 값을 입력하세요.", L"작업명칭을 입력하세요.",
                                                     L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", L"대상 폴더를 선택하세요."};
