@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/mainwindow.png: TiRVO.exe started with a folder of sample images
 # (made by the host's ImageMagick) as its argument, inside a Wine virtual
-# desktop on a virtual X display, photographed once the list has filled.
+# desktop on a virtual X display; once the list has filled, one row is
+# clicked and turned right, and the window is photographed with its preview.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 samples="$root/build/screenshot-samples"
@@ -12,6 +13,11 @@ if [[ "${1:-}" == --shoot ]]; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$samples")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
+  # The window is centred on the 1600 × 900 desktop; the fourth row is the WebP sample.
+  xdotool mousemove 400 389 click 1
+  sleep 3
+  xdotool key Right
+  sleep "${PREVIEW_WAIT:-5}"
   mkdir -p "$root/docs"
   import -window root -crop 1600x900+0+0 "$root/docs/mainwindow.png"
   exit 0
