@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
+
 #include "app/mainwin_driver.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
@@ -227,4 +229,75 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
         pressKey(w.wm->Window()->Handle(), VK_DELETE);
         EXPECT_EQ(w.srcCbModel->RowCount(), 8);
     });
+}
+
+TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    makeDirAll(src + L"\\b");
+    writeFile(src + L"\\halves.png", readFile(fixture(L"redleft.png")));
+    writeFile(src + L"\\photo.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(src + L"\\b\\photo.webp", readFile(fixture(L"photo.webp")));
+    std::map<std::wstring, std::string> before;
+    for (const wchar_t* f : {L"\\halves.png", L"\\photo.jpg", L"\\b\\photo.webp"}) before[f] = readFile(src + f);
+    const std::wstring out = root / L"out";
+    mainWin w;
+    w.pickFolder = [&](const std::wstring& title) {
+        return std::optional<std::wstring>(title == L"원본경로 선택" ? src : out);
+    };
+    runMain(w, [&] {
+        ScreenWatcher watcher(w.wm->Window()->Handle());
+        const HWND lv = w.srcTv->hwndNormalLV;
+        click(w.btnSrcPath);
+        click(w.btnTargetPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        auto rowOf = [&](const std::wstring& name) {
+            for (int row = 0; row < 3; ++row)
+                if (w.srcCbModel->items[static_cast<size_t>(row)].Filename == name) return row;
+            ADD_FAILURE() << "no row";
+            return 0;
+        };
+        const int halves = rowOf(L"halves.png"), jpg = rowOf(L"photo.jpg"), webp = rowOf(L"photo.webp");
+
+        clickCheckBox(w.srcTv, halves);
+        clickCheckBox(w.srcTv, jpg);
+        typeText(w.prefixEdit, L"선물");
+        click(w.buttons[1]);
+        clickRow(w.srcTv, webp);
+        typeText(w.prefixEdit, L"web");
+        pressKey(lv, VK_RETURN);
+        pressKey(lv, VK_LEFT);
+        clickRow(w.srcTv, halves);
+        pressKey(lv, VK_RIGHT);
+        EXPECT_EQ(cellText(w.srcTv, halves, 2), L"선물");
+        EXPECT_EQ(cellText(w.srcTv, halves, 3), L"90");
+        EXPECT_EQ(cellText(w.srcTv, webp, 2), L"web");
+        EXPECT_EQ(cellText(w.srcTv, webp, 3), L"-90");
+
+        typeText(w.workNameEdit, L"job");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
+        click(w.hasCountCheck);
+        {
+            ScreenWatcher job(w.wm->Window()->Handle(), L"변환중...");
+            click(w.buttons[5]);
+            EXPECT_TRUE(job.sawDialog());
+        }
+        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{}) << "all converted: no message";
+
+        auto output = [&](int row, const std::wstring& prefix) {
+            wchar_t count[8];
+            swprintf(count, 8, L"%04d", row + 1);
+            return out + L"\\job\\" + prefix + L"\\" + count + L"_job_" + prefix + L".png";
+        };
+        const std::wstring turnedRight = output(halves, L"선물");
+        EXPECT_EQ(identify(turnedRight), "PNG 100 200");
+        EXPECT_EQ(pixelAt(turnedRight, 50, 10), "255,0,0,255") << "the left half turned right is on top";
+        EXPECT_EQ(pixelAt(turnedRight, 50, 190), "0,0,255,255");
+        EXPECT_EQ(identify(output(jpg, L"선물")), "PNG 64 32");
+        EXPECT_EQ(identify(output(webp, L"web")), "PNG 32 64");
+        EXPECT_EQ(listFiles(out + L"\\job").size(), 2u) << "only the two prefix folders";
+    });
+    for (const auto& [f, bytes] : before) EXPECT_EQ(readFile(src + f), bytes) << "sources untouched";
 }
