@@ -17,5 +17,9 @@ mkdir -p "$WINEPREFIX"
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1
   done
   wineserver -w
+  # Title-bar buttons are drawn with Marlett; this Wine does not look for it
+  # where fonts-wine puts it, only in the prefix's own font folder.
+  marlett=/usr/share/wine/fonts/marlett.ttf
+  [[ -f "$marlett" ]] && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
   touch "$stamp"
 ) 9>"$WINEPREFIX.lock"
