@@ -111,23 +111,25 @@ void mainWin::InitImageSizeForm() {
     heightRadio = wm->RadioButton(L"높이 기준", std::wstring(L"height"));
     heightRadio->CheckedChanged().Attach([this] { OnHeightRadioChanged(); });
 
-    wm->Label(L"이미지 폭:");
-    widthEdit = wm->NumberEdit({0});
-    fixWidth(widthEdit, 80);
-    widthEdit->SetEnabled(false);
-    widthSelect = wm->DropDownBox({L"320", L"400", L"480", L"512", L"640", L"800", L"1024", L"1280", L"1366", L"1600",
-                                   L"1920", L"1980", L"2560"},
-                                  {0});
-    widthSelect->CurrentIndexChanged().Attach([this] { OnWidthSelectChanged(); });
-
-    wm->Label(L"이미지 높이:");
-    heightEdit = wm->NumberEdit({0});
-    fixWidth(heightEdit, 80);
-    heightEdit->SetEnabled(false);
-    heightSelect = wm->DropDownBox({L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900",
-                                    L"1050", L"1080", L"1200", L"1440", L"1600"},
-                                   {0});
-    heightSelect->CurrentIndexChanged().Attach([this] { OnHeightSelectChanged(); });
+    // One size row: its label, the value edit (off until its mode is chosen)
+    // and the presets that fill it.
+    auto sizeRow = [this](const wchar_t* label, NumberEdit*& edit, ComboBox*& select,
+                          const std::vector<std::wstring>& presets, void (mainWin::*onPreset)()) {
+        wm->Label(label);
+        edit = wm->NumberEdit({0});
+        fixWidth(edit, 80);
+        edit->SetEnabled(false);
+        select = wm->DropDownBox(presets, {0});
+        select->CurrentIndexChanged().Attach([this, onPreset] { (this->*onPreset)(); });
+    };
+    sizeRow(L"이미지 폭:", widthEdit, widthSelect,
+            {L"320", L"400", L"480", L"512", L"640", L"800", L"1024", L"1280", L"1366", L"1600", L"1920", L"1980",
+             L"2560"},
+            &mainWin::OnWidthSelectChanged);
+    sizeRow(L"이미지 높이:", heightEdit, heightSelect,
+            {L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900", L"1050", L"1080", L"1200",
+             L"1440", L"1600"},
+            &mainWin::OnHeightSelectChanged);
 
     wm->Label(L"이미지 퀄리티:");
     std::vector<std::wstring> qualities;

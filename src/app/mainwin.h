@@ -54,6 +54,8 @@ public:
     ComboBox* threadCntSelect = nullptr;
     std::wstring lastPreviewPath;
     int lastPreviewRotate = 0;
+    // True while a source folder is picked or scanned.
+    bool takingSourceFolder = false;
     // Makes the preview files off the window thread while the window lives.
     std::unique_ptr<PreviewWorker> previewWorker;
 

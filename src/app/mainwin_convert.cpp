@@ -8,6 +8,7 @@
 #include "app/mainwin.h"
 #include "convert/convjob.h"
 #include "convert/convstart.h"
+#include "toolkit/base/error.h"
 
 namespace {
 
@@ -58,21 +59,19 @@ void mainWin::convProc() {
 
     std::jthread job;
     dlg->startingFunc = [&] {
-        job = std::jthread([&settings, dlg, progress] {
-            try {
-                runConvJob(
-                    settings,
-                    [dlg, progress](int position) {
-                        dlg->Sync([d = dlg->dialog, progress, position] {
-                            if (!d->IsDisposed()) SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
-                        });
-                    },
-                    [dlg] { dlg->CloseDLG(0); });
-            } catch (...) {
-                // The job reports completion on every way out; only a failing
-                // report itself ends here, and the window thread's quit ends the dialog.
-            }
-        });
+        // The job reports completion on every way out; should the report
+        // itself fail, the dialog could never end, so the program ends with
+        // its message instead.
+        job = std::jthread(threadEntry([&settings, dlg, progress] {
+            runConvJob(
+                settings,
+                [dlg, progress](int position) {
+                    dlg->Sync([d = dlg->dialog, progress, position] {
+                        if (!d->IsDisposed()) SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
+                    });
+                },
+                [dlg] { dlg->CloseDLG(0); });
+        }));
     };
     dlg->IsIgnoreClose = true;
     dlg->StartForegroundDLG();

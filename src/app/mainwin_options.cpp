@@ -16,6 +16,14 @@ struct ButtonsOff {
     ~ButtonsOff() { w.enableButtons(true); }
 };
 
+// Marks the picking and scanning of a source folder, so that a folder
+// dropped meanwhile is not taken on top of it.
+struct TakingSourceFolder {
+    mainWin& w;
+    explicit TakingSourceFolder(mainWin& win) : w(win) { w.takingSourceFolder = true; }
+    ~TakingSourceFolder() { w.takingSourceFolder = false; }
+};
+
 // The preset's text as a decimal integer, or 0.
 double presetValue(const ComboBox* select) {
     return static_cast<double>(parseDecimal(select->Text()).value_or(0));
@@ -71,6 +79,7 @@ void mainWin::OnHeightSelectChanged() {
 
 void mainWin::OnBtnSrcPath() {
     ButtonsOff off(*this);
+    TakingSourceFolder taking(*this);
     std::optional<std::wstring> folder = pickFolder(L"원본경로 선택");
     if (!folder) return;
     std::ignore = srcPath->SetText(*folder);
@@ -98,11 +107,15 @@ void mainWin::OnReset() {
 
 void mainWin::useSourceFolder(const std::wstring& folder) {
     ButtonsOff off(*this);
+    TakingSourceFolder taking(*this);
     std::ignore = srcPath->SetText(folder);
     buildSrcList(folder);
 }
 
 void mainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
+    // Not while a dialog holds the window or a folder is being taken: the
+    // list is in use until they end.
+    if (takingSourceFolder || !IsWindowEnabled(wm->Window()->Handle())) return;
     // The first dropped folder; files dropped alone are not a source folder.
     for (const std::wstring& p : paths) {
         const DWORD attrs = GetFileAttributesW(p.c_str());

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/paths.h"
+#include "toolkit/base/error.h"
 #include "srclist/srclistmodel.h"
 #include "toolkit/widgets/label.h"
 #include "uibuilder/kelvraui.h"
@@ -148,19 +149,17 @@ std::vector<std::wstring> buildSrcImageList(MainWindow* owner, const std::wstrin
     // Declared after the dialog record, so it is stopped and joined first.
     std::jthread traversal;
     dlg->startingFunc = [&] {
-        traversal = std::jthread([&result, &folder, dlg](std::stop_token stop) {
+        traversal = std::jthread(threadEntry([&result, &folder, dlg](std::stop_token stop) {
             try {
                 result = scanImageFiles(folder, stop);
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 // Out of memory: the list stays empty, and the dialog closes all the same.
                 result.clear();
             }
-            try {
-                dlg->CloseDLG(0);
-            } catch (...) {
-                // No memory to queue the close: the window thread's quit ends the dialog.
-            }
-        });
+            // Without it the dialog could never end: a failure here ends the
+            // program with its message.
+            dlg->CloseDLG(0);
+        }));
     };
     dlg->IsIgnoreClose = true;
     dlg->StartForegroundDLG();

@@ -83,8 +83,16 @@ void clickCheckBox(TableView* tv, int row) {
 }
 
 void pressKey(HWND window, UINT vk) {
-    SendMessageW(window, WM_KEYDOWN, vk, keyDownLParam(vk, false));
-    SendMessageW(window, WM_KEYUP, vk, keyDownLParam(vk, true) | (1LL << 31));
+    SetFocus(window);
+    // Through the window's dialog handling, as its message loop passes keys.
+    const HWND top = GetAncestor(window, GA_ROOT);
+    for (MSG m : {MSG{window, WM_KEYDOWN, vk, keyDownLParam(vk, false), 0, {}},
+                  MSG{window, WM_KEYUP, vk, keyDownLParam(vk, true) | static_cast<LPARAM>(1LL << 31), 0, {}}}) {
+        if (!IsDialogMessageW(top, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
 }
 
 bool waitForPreview(mainWin& w, const std::wstring& path, int rotate) {

@@ -72,7 +72,8 @@ std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes);
 void clickRow(TableView* tv, int row);
 // A left click on the row's check box.
 void clickCheckBox(TableView* tv, int row);
-// A key pressed and let go in the window, as the keyboard gives it.
+// A key pressed and let go with the focus in the window, passed as the
+// window's message loop passes what the keyboard gives.
 void pressKey(HWND window, UINT vk);
 // The text the table shows in a cell.
 std::wstring cellText(TableView* tv, int row, int col);

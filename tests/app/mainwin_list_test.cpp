@@ -224,7 +224,14 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
         pressKey(lv, VK_RIGHT);
         EXPECT_TRUE(waitForPreview(w, first, 90));
 
-        // Delete reaching the main window deletes the selection.
+        // Enter and Left with the focus on the main window itself act on the
+        // list as well, and Delete deletes the selection.
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({2}));
+        typeText(w.prefixEdit, L"창");
+        pressKey(w.wm->Window()->Handle(), VK_RETURN);
+        pressKey(w.wm->Window()->Handle(), VK_LEFT);
+        EXPECT_EQ(cellText(w.srcTv, 2, 2), L"창");
+        EXPECT_EQ(cellText(w.srcTv, 2, 3), L"-90");
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes({0, 1}));
         pressKey(w.wm->Window()->Handle(), VK_DELETE);
         EXPECT_EQ(w.srcCbModel->RowCount(), 8);

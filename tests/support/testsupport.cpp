@@ -197,20 +197,26 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
     return exitCodeWithin(started->process.get(), timeoutMs);
 }
 
-HWND shownWindowOf(DWORD processId, const std::wstring& title) {
+HWND shownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* cls) {
     struct Search {
         DWORD processId;
         const std::wstring& title;
+        const wchar_t* cls;
         HWND found = nullptr;
-    } search{processId, title};
+    } search{processId, title, cls};
     EnumWindows(
         [](HWND h, LPARAM p) -> BOOL {
             auto& s = *reinterpret_cast<Search*>(p);
             DWORD pid = 0;
             GetWindowThreadProcessId(h, &pid);
             if (pid != s.processId || !IsWindowVisible(h)) return TRUE;
-            // Read without a message: the window's thread may be busy or ours.
             wchar_t buf[256] = {};
+            if (s.cls) {
+                GetClassNameW(h, buf, 256);
+                if (std::wstring(buf) != s.cls) return TRUE;
+            }
+            // Read without a message: the window's thread may be busy, or be
+            // waiting for ours.
             InternalGetWindowText(h, buf, 256);
             if (buf != s.title) return TRUE;
             s.found = h;

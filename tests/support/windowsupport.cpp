@@ -1,5 +1,7 @@
 #include "support/windowsupport.h"
 
+#include "support/testsupport.h"
+
 #include <chrono>
 #include <thread>
 
@@ -64,30 +66,7 @@ Watchdog::Watchdog(int seconds)
       }) {}
 
 HWND findOwnWindow(const wchar_t* cls, const std::wstring& title) {
-    struct Search {
-        const wchar_t* cls;
-        const std::wstring& title;
-        HWND found = nullptr;
-    } search{cls, title};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
-            wchar_t buf[256] = {};
-            if (s.cls) {
-                GetClassNameW(h, buf, 256);
-                if (std::wstring(buf) != s.cls) return TRUE;
-            }
-            // Read without a message: the window's thread may be waiting for ours.
-            InternalGetWindowText(h, buf, 256);
-            if (buf != s.title) return TRUE;
-            s.found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return shownWindowOf(GetCurrentProcessId(), title, cls);
 }
 
 Capture::Capture(HWND window) : window_(window) {

@@ -393,6 +393,10 @@ void MainWindow::SetVisible(bool value) {
 }
 
 LRESULT MainWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // With the focus on the window itself, its keys are its own: the message
+    // loop's dialog handling would otherwise turn Enter into a command and the
+    // arrows into focus moves. Tab still leads into the controls.
+    if (msg == WM_GETDLGCODE && hwnd == hWnd) return wParam == VK_TAB ? 0 : DLGC_WANTALLKEYS;
     const bool placeBars =
         msg == WM_SIZE || (msg == WM_WINDOWPOSCHANGED && !(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE));
     if (placeBars && statusBar && statusBar->Handle()) {
