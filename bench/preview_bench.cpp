@@ -117,6 +117,9 @@ LPARAM keyLParam(bool repeat, bool up) {
     return l;
 }
 
+// Set by a run that could not finish; the program's status says so.
+std::atomic<bool> failed{false};
+
 class Driver {
 public:
     Driver(mainWin& w, std::shared_ptr<Shared> s, std::wstring photos)
@@ -128,6 +131,7 @@ public:
 private:
     bool fail(const char* what) {
         std::printf("FAILED: %s\n", what);
+        failed = true;
         return false;
     }
     // Runs request on the window thread and waits until the view has painted
@@ -386,8 +390,8 @@ int wmain() {
     w.afterStarting = [&] {
         shared->ui = w.wm.get();
         driver = std::jthread(threadEntry([&, window = w.wm->Window()->Handle()] {
-            // A run that cannot finish says why in a "FAILED:" line; the runner
-            // prints the output only of a program that ended with status 0.
+            // A run that cannot finish says why in a "FAILED:" line and ends
+            // with status 1.
             Driver(w, shared, photos).run();
             PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }));
@@ -395,5 +399,5 @@ int wmain() {
     w.Start();
     if (driver.joinable()) driver.join();
     w.pm.Clear();
-    return 0;
+    return failed ? 1 : 0;
 }

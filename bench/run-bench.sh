@@ -17,9 +17,12 @@ run='
   wineserver -p 60 >/dev/null 2>&1 </dev/null || true
   wine cmd.exe /c exit 0 >/dev/null 2>&1 </dev/null || true
   wine "$1" >"$2" 2>&1 </dev/null'
+status=0
 if [[ -z "${DISPLAY:-}" ]]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$run" _ "$root/build/bench/$name.exe" "$out"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$run" _ "$root/build/bench/$name.exe" "$out" || status=$?
 else
-  bash -c "$run" _ "$root/build/bench/$name.exe" "$out"
+  bash -c "$run" _ "$root/build/bench/$name.exe" "$out" || status=$?
 fi
+# Printed whatever the status, so that a failing run still says why.
 tr -d '\r' <"$out"
+exit "$status"
