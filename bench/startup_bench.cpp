@@ -39,30 +39,6 @@ struct Started {
     DWORD processId = 0;
 };
 
-// A visible top-level window of the process with the title, read without a
-// message so that a busy window thread cannot hold the watcher up.
-HWND shownWindowOf(DWORD processId, const std::wstring& title) {
-    struct Search {
-        DWORD processId;
-        const std::wstring& title;
-        HWND found = nullptr;
-    } search{processId, title};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            if (pid != s.processId || !IsWindowVisible(h)) return TRUE;
-            wchar_t buf[256] = {};
-            InternalGetWindowText(h, buf, 256);
-            if (buf != s.title) return TRUE;
-            s.found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 std::optional<Started> start(const Program& p, std::wstring& environment) {
     std::wstring cmd = win32::BuildCommandLine(p.path, {});
     STARTUPINFOW si{};
@@ -90,7 +66,7 @@ std::optional<double> timedStart(const Program& p, std::wstring& environment) {
     }
     const ULONGLONG limit = GetTickCount64() + kShowLimitMs;
     HWND window = nullptr;
-    while (!(window = shownWindowOf(s->processId, p.title))) {
+    while (!(window = win32::ShownWindowOf(s->processId, p.title))) {
         if (WaitForSingleObject(s->process.get(), 1) == WAIT_OBJECT_0) {
             std::fprintf(stderr, "%ls: ended without showing its window\n", p.label);
             return std::nullopt;

@@ -136,4 +136,31 @@ ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>
     return {ProcessEnd::How::Exited, code};
 }
 
+HWND ShownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* windowClass) {
+    struct Search {
+        DWORD processId;
+        const std::wstring& title;
+        const wchar_t* windowClass;
+        HWND found = nullptr;
+    } search{processId, title, windowClass};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid != s.processId || !IsWindowVisible(h)) return TRUE;
+            wchar_t buf[256] = {};
+            if (s.windowClass) {
+                GetClassNameW(h, buf, 256);
+                if (std::wstring(buf) != s.windowClass) return TRUE;
+            }
+            InternalGetWindowText(h, buf, 256);
+            if (buf != s.title) return TRUE;
+            s.found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace win32

@@ -1,5 +1,8 @@
 #pragma once
-// Child processes: command-line quoting and process creation.
+// Child processes: command-line quoting, process creation, the environment,
+// and finding a process's window.
+
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -45,5 +48,10 @@ std::wstring EnvironmentValue(const wchar_t* name);
 
 // The current environment as NAME=value entries, in the system's order.
 std::vector<std::wstring> CurrentEnvironment();
+
+// A visible top-level window of the process with the title, and the window
+// class when one is given, or null. Titles are read without a message, so a
+// busy window thread, or one waiting for the caller, cannot hold it up.
+HWND ShownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* windowClass = nullptr);
 
 }  // namespace win32

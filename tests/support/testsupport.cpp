@@ -197,42 +197,13 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
     return exitCodeWithin(started->process.get(), timeoutMs);
 }
 
-HWND shownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* cls) {
-    struct Search {
-        DWORD processId;
-        const std::wstring& title;
-        const wchar_t* cls;
-        HWND found = nullptr;
-    } search{processId, title, cls};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            if (pid != s.processId || !IsWindowVisible(h)) return TRUE;
-            wchar_t buf[256] = {};
-            if (s.cls) {
-                GetClassNameW(h, buf, 256);
-                if (std::wstring(buf) != s.cls) return TRUE;
-            }
-            // Read without a message: the window's thread may be busy, or be
-            // waiting for ours.
-            InternalGetWindowText(h, buf, 256);
-            if (buf != s.title) return TRUE;
-            s.found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstring>& args,
                       const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs) {
     std::optional<Started> started = startProgram(program, args, env);
     if (!started) return -1;
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     HWND window = nullptr;
-    while (!(window = shownWindowOf(started->processId, title))) {
+    while (!(window = win32::ShownWindowOf(started->processId, title))) {
         if (WaitForSingleObject(started->process.get(), 20) == WAIT_OBJECT_0) {
             // Ended without showing it.
             const int code = exitCodeWithin(started->process.get(), 0);

@@ -75,10 +75,6 @@ std::string identify(const std::wstring& path);
 int runAndWait(const std::wstring& program, const std::vector<std::wstring>& args,
                const std::vector<std::wstring>& env = {}, DWORD timeoutMs = 120000);
 
-// A visible top-level window of that process with that title, and that
-// window class when one is given, or null.
-HWND shownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* cls = nullptr);
-
 // Runs a program as runAndWait does, but as a user would: waits until its
 // window with the title is shown, closes it with the close command and waits
 // for the program to end. Returns the exit code; -1 when it did not start, -2

@@ -1,11 +1,10 @@
 #include "support/windowsupport.h"
 
-#include "support/testsupport.h"
-
 #include <chrono>
 #include <thread>
 
 #include "toolkit/layout/layout.h"
+#include "win32/process.h"
 
 namespace testing_support {
 
@@ -66,7 +65,7 @@ Watchdog::Watchdog(int seconds)
       }) {}
 
 HWND findOwnWindow(const wchar_t* cls, const std::wstring& title) {
-    return shownWindowOf(GetCurrentProcessId(), title, cls);
+    return win32::ShownWindowOf(GetCurrentProcessId(), title, cls);
 }
 
 Capture::Capture(HWND window) : window_(window) {
