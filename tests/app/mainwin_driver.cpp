@@ -42,15 +42,7 @@ void typeText(WindowBase* edit, const std::wstring& text) {
     SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-std::wstring cellText(TableView* tv, int row, int col) {
-    wchar_t buf[1024] = {};
-    LVITEMW item{};
-    item.iSubItem = col;
-    item.pszText = buf;
-    item.cchTextMax = 1024;
-    SendMessageW(tv->hwndNormalLV, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return buf;
-}
+std::wstring cellText(TableView* tv, int row, int col) { return listViewText(tv->hwndNormalLV, row, col); }
 
 void clickRow(TableView* tv, int row) {
     RECT r{};
@@ -109,15 +101,7 @@ std::vector<std::wstring> shownRows(TableView* tv) {
     const int n = static_cast<int>(SendMessageW(tv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
         std::wstring row;
-        for (int col = 0; col < 2; ++col) {
-            wchar_t buf[1024] = {};
-            LVITEMW item{};
-            item.iSubItem = col;
-            item.pszText = buf;
-            item.cchTextMax = 1024;
-            SendMessageW(tv->hwndNormalLV, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-            row += buf;
-        }
+        for (int col = 0; col < 2; ++col) row += listViewText(tv->hwndNormalLV, i, col);
         rows.push_back(row);
     }
     return rows;

@@ -1,5 +1,7 @@
 #include "support/windowsupport.h"
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <thread>
 
@@ -107,6 +109,16 @@ void HeldKey::set(BYTE state) {
     GetKeyboardState(keys);
     keys[vk_] = state;
     SetKeyboardState(keys);
+}
+
+std::wstring listViewText(HWND listView, int row, int col) {
+    wchar_t buf[1024] = {};
+    LVITEMW item{};
+    item.iSubItem = col;
+    item.pszText = buf;
+    item.cchTextMax = 1024;
+    SendMessageW(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return buf;
 }
 
 LPARAM keyDownLParam(UINT vk, bool repeat) {

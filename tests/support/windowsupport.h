@@ -66,6 +66,9 @@ private:
     int vk_;
 };
 
+// The text a list view shows in a cell, as its own LVM_GETITEMTEXT gives it.
+std::wstring listViewText(HWND listView, int row, int col);
+
 // A key's lParam: repeat count 1, the scan code, and bit 30 for a key that
 // was already down (an auto-repeat).
 LPARAM keyDownLParam(UINT vk, bool repeat);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,28 @@ public:
     std::condition_variable changed;
     bool entered = false;
     bool open = false;
+};
+
+// Counts the passes the performer hands over, for a test to wait on.
+class Deliveries {
+public:
+    std::function<void(LayoutPass)> handler() {
+        return [this](LayoutPass) {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            arrived_.notify_all();
+        };
+    }
+    // True once exactly n passes have arrived, within 30 s.
+    bool waitFor(int n) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ == n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    int count_ = 0;
 };
 
 }  // namespace
@@ -103,39 +126,23 @@ TEST(LayoutPerformer, DirectPassComesBackWithTheTreeItsResultsPointInto) {
 }
 
 TEST(LayoutPerformer, DirectWaitEndsWhenANewerRequestSupersedesIt) {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    int delivered = 0;
-    LayoutPerformer performer([&](LayoutPass) {
-        std::lock_guard lock(mutex);
-        ++delivered;
-        arrived.notify_all();
-    });
+    Deliveries deliveries;
+    LayoutPerformer performer(deliveries.handler());
     const std::uint64_t direct = performer.performLayout(smallTree(), {300, 40}, true);
     performer.performLayout(smallTree(), {200, 40}, false);
     EXPECT_FALSE(performer.waitLayoutResults(direct, std::chrono::seconds(30)));
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return delivered == 1; }))
-        << "the newer pass arrives through the queue";
+    EXPECT_TRUE(deliveries.waitFor(1)) << "the newer pass arrives through the queue";
 }
 
 TEST(LayoutPerformer, DirectWaitThatTimesOutLeavesThePassToTheQueue) {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    int delivered = 0;
-    LayoutPerformer performer([&](LayoutPass) {
-        std::lock_guard lock(mutex);
-        ++delivered;
-        arrived.notify_all();
-    });
+    Deliveries deliveries;
+    LayoutPerformer performer(deliveries.handler());
     auto gate = std::make_shared<gatedItem>();
     const std::uint64_t request = performer.performLayout(gate, {100, 100}, true);
     gate->waitEntered();
     EXPECT_FALSE(performer.waitLayoutResults(request, std::chrono::milliseconds(50)));
     gate->release();
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return delivered == 1; }))
-        << "not lost: the pass goes through the hand-off queue";
+    EXPECT_TRUE(deliveries.waitFor(1)) << "not lost: the pass goes through the hand-off queue";
 }
 
 TEST(LayoutPerformer, DirectWaitEndsWhenThePerformerQuitsMidComputation) {
