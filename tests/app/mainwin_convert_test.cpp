@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -377,8 +378,11 @@ private:
 // real mouse and tries to close the dialog as its close button does.
 class ClicksDuringDialog {
 public:
-    ClicksDuringDialog(HWND main, std::wstring title, std::vector<HWND> targets)
-        : main_(main), title_(std::move(title)), targets_(std::move(targets)),
+    // Each click waits until the window thread has taken its press (taken()
+    // counts them): a press still queued when the dialog ends would be taken
+    // by the enabled window afterwards and prove nothing.
+    ClicksDuringDialog(HWND main, std::wstring title, std::vector<HWND> targets, std::function<size_t()> taken)
+        : main_(main), title_(std::move(title)), targets_(std::move(targets)), taken_(std::move(taken)),
           thread_([this](std::stop_token stop) { run(stop); }) {}
     ~ClicksDuringDialog() {
         thread_.request_stop();
@@ -395,11 +399,13 @@ private:
         while (!stop.stop_requested() && !(dlg = findOwnWindow(nullptr, title_))) Sleep(5);
         if (!dlg) return;
         mainDisabled_ = !IsWindowEnabled(main_);
+        size_t pressed = taken_();
         for (HWND target : targets_) {
             const POINT at = centreOf(target);
             if (topWindowAt(at) != main_) return;
             realClick(at);
-            Sleep(30);
+            ++pressed;
+            for (int i = 0; i < 400 && taken_() < pressed; ++i) Sleep(5);
         }
         clicked_ = true;
         SendMessageTimeoutW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, nullptr);
@@ -409,6 +415,7 @@ private:
     HWND main_;
     std::wstring title_;
     std::vector<HWND> targets_;
+    std::function<size_t()> taken_;
     std::atomic<bool> clicked_{false}, mainDisabled_{false}, dialogRefusedClose_{false};
     std::jthread thread_;
 };
@@ -467,7 +474,8 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
             PressWatch watch(L"원본 파일 목록 생성중");
             ASSERT_TRUE(watch.hooked());
             ClicksDuringDialog clicks(main, L"원본 파일 목록 생성중",
-                                      {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()});
+                                      {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()},
+                                      [&] { return watch.presses().size(); });
             click(w.btnSrcPath);
             ASSERT_TRUE(clicks.clicked());
             EXPECT_TRUE(clicks.mainDisabled());
@@ -518,7 +526,8 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
             ScreenWatcher boxes(main);
             PressWatch watch(L"변환중...");
             ASSERT_TRUE(watch.hooked());
-            ClicksDuringDialog clicks(main, L"변환중...", {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()});
+            ClicksDuringDialog clicks(main, L"변환중...", {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()},
+                                      [&] { return watch.presses().size(); });
             click(w.buttons[5]);
             ASSERT_TRUE(clicks.clicked());
             EXPECT_TRUE(clicks.mainDisabled());
