@@ -11,6 +11,9 @@ set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${TIRVO_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# A program that stops shows its message in a box; nobody would press OK in
+# a test run (the test of that box turns it back on for its own child).
+export TIRVO_NO_STOP_BOX="${TIRVO_NO_STOP_BOX:-1}"
 "$here/wine-prefix.sh"
 if [[ "${TIRVO_TEST_KIND:-}" == windowed && "${TIRVO_HEAP_CHECK:-1}" != 0 ]]; then
   export WINEDEBUG="$WINEDEBUG,warn+heap"

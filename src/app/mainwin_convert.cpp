@@ -47,6 +47,16 @@ void mainWin::convProc() {
         return;
     }
     const std::wstring jobFolder = jobFolderOf(o);
+    ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
+    // Files of the user's own at the outputs' names are never replaced
+    // without their word; asked before anything is created.
+    if (const auto inTheWay = outputsInTheWay(settings); !inTheWay.empty()) {
+        switch (AskBox(inTheWayQuestion(inTheWay, jobFolder), main)) {
+            case Answer::Yes: settings.replaceExisting = true; break;
+            case Answer::No: settings.replaceExisting = false; break;
+            case Answer::Cancel: return;
+        }
+    }
     if (std::optional<StartMessage> problem = prepareJobFolder(jobFolder)) {
         show(*problem, main);
         return;
@@ -55,7 +65,6 @@ void mainWin::convProc() {
     auto dlg = NewDialog(main, L"변환중...", 300, 150, std::nullopt);
     dlg->Label(L"이미지 변환중입니다..");
     ProgressBar* progress = dlg->ProgressBar(1, srcCbModel->RowCount(), 1);
-    const ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
 
     std::jthread job;
     dlg->startingFunc = [&] {

@@ -7,24 +7,21 @@
 #include "app/extract.h"
 #include "app/mainwin.h"
 #include "app/workpaths.h"
+#include "preview/previewmgr.h"
 #include "base/paths.h"
 #include "webopen/webopen.h"
 #include "win32/process.h"
 
-namespace {
-
-// The first command-line argument when it names a folder: a folder dropped
-// on the program's file.
-std::optional<std::wstring> folderArgument() {
+std::optional<std::wstring> startFolderOf(const std::wstring& commandLine) {
     int count = 0;
-    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(commandLine.c_str(), &count), &LocalFree);
     if (!args || count < 2) return std::nullopt;
-    const std::wstring path = args.get()[1];
-    if (!isExistFolder(path)) return std::nullopt;
+    // The tool runs in a folder of its own, so a relative folder would name
+    // nothing there: taken against the folder the program was started in.
+    const std::wstring path = fullPathOf(args.get()[1]);
+    if (path.empty() || !isExistFolder(path)) return std::nullopt;
     return path;
 }
-
-}  // namespace
 
 int logicalProcessorCount() {
     static const int count = [] {
@@ -40,12 +37,14 @@ int runTiRVO() {
     logicalProcessorCount();
     initProcessPath();
     extractMagick();
+    // Previews of a run that was killed or crashed; nothing else removes them.
+    removeStalePreviewFiles(std::chrono::hours(1));
 
     const auto icon = iconData();
     LoadIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
     auto w = std::make_unique<mainWin>();
-    w->startFolder = folderArgument();
+    w->startFolder = startFolderOf(GetCommandLineW());
     w->Start();
 
     // Previews go before the home-page check.

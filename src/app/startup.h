@@ -1,8 +1,15 @@
 #pragma once
 // The program's start-up and exit sequence.
 
+#include <optional>
+#include <string>
+
 // The number of logical processors reported at start.
 int logicalProcessorCount();
+
+// The first argument of the command line when it names a folder (a folder
+// dropped on the program's file), made full against the current folder.
+std::optional<std::wstring> startFolderOf(const std::wstring& commandLine);
 
 // Runs start-up, the main window and the exit steps; returns the exit status.
 int runTiRVO();

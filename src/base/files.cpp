@@ -36,25 +36,39 @@ bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char
     return true;
 }
 
-bool moveFileIntoPlace(const std::wstring& from, const std::wstring& to) {
-    const std::wstring source = LongPath(from), target = LongPath(to);
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
-    // Another volume: copy beside the target first, so that the target's name
-    // only ever holds a whole file.
+std::vector<std::wstring> fileNamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    const std::wstring pattern = LongPath(folder.empty() || folder.back() == L'\\' ? folder + L"*" : folder + L"\\*");
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    const std::unique_ptr<void, decltype(&FindClose)> closer(find, &FindClose);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    return names;
+}
+
+Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace) {
     const size_t cut = to.find_last_of(L'\\');
-    if (cut == std::wstring::npos) return false;
+    if (cut == std::wstring::npos) return Placed::Failed;
+    const std::wstring source = LongPath(from), target = LongPath(to);
+    // A copy made in the target's folder: a file renamed in from another
+    // folder of the same volume would keep the permissions of where it was
+    // written, which a shared folder's other users may not have.
     const std::wstring part = LongPath(to.substr(0, cut + 1) + L"tirvo_" + randByte(8) + L".part");
     if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
         DeleteFileW(part.c_str());
-        return false;
+        return Placed::Failed;
     }
-    if (!MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(part.c_str(), target.c_str(), flags)) {
+        const DWORD code = GetLastError();
         DeleteFileW(part.c_str());
-        return false;
+        return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Placed::TargetExists : Placed::Failed;
     }
     DeleteFileW(source.c_str());
-    return true;
+    return Placed::Yes;
 }
 
 void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 // Writes data to path through a temporary file in the same folder.
 bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char> data);
@@ -23,6 +24,16 @@ bool isHexName(const std::wstring& text, size_t at, size_t digits);
 // once they are older than the given age.
 void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olderThan);
 
-// Moves a file to another place, replacing what is there, for paths of any
-// length and across volumes; the target never holds a partial file.
-bool moveFileIntoPlace(const std::wstring& from, const std::wstring& to);
+// The names of the files (not folders) directly in folder; none when it
+// cannot be read.
+std::vector<std::wstring> fileNamesIn(const std::wstring& folder);
+
+enum class Placed { Yes, TargetExists, Failed };
+
+// Moves a file to another place, for paths of any length and across volumes:
+// copied into the target's folder under a temporary name and renamed there,
+// so that the file gets the permissions that folder gives its new files and
+// the target's name only ever holds a whole file. An existing target is
+// replaced only when replace is set; otherwise it stays and the answer is
+// TargetExists. The source is deleted once placed.
+Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace);

@@ -152,6 +152,24 @@ std::wstring foldPathCase(const std::wstring& text) {
     return out;
 }
 
+bool isFullPath(const std::wstring& path) {
+    // "C:\…" (not "C:" alone, which is relative to that drive's current
+    // folder) or "\\server\share…".
+    if (path.size() >= 3 && path[1] == L':' && iswalpha(path[0])) return isSep(path[2]);
+    return volumeLength(path) > 2;
+}
+
+std::wstring fullPathOf(const std::wstring& path) {
+    if (path.empty()) return {};
+    const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return {};
+    std::wstring full(need, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
+    if (n == 0 || n >= need) return {};
+    full.resize(n);
+    return full;
+}
+
 std::wstring userTempDir() {
     wchar_t buf[MAX_PATH + 2];
     DWORD n = GetTempPathW(MAX_PATH + 2, buf);

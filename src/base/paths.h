@@ -47,6 +47,14 @@ std::wstring JoinPath(std::initializer_list<std::wstring> parts);
 // part before it; forward slashes become backslashes.
 std::wstring CleanPath(const std::wstring& path);
 
+// True for a path that names the same place whatever the current folder:
+// a drive letter with its root ("C:\…") or "\\server\share".
+bool isFullPath(const std::wstring& path);
+
+// The path made full against the current folder, or empty when the system
+// cannot make it so.
+std::wstring fullPathOf(const std::wstring& path);
+
 // The user's temporary folder without a trailing separator.
 std::wstring userTempDir();
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "convert/convsettings.h"
+#include "convert/imagetool.h"
 #include "srclist/srclistmodel.h"
 
 class CompletionGroup;
@@ -24,7 +25,8 @@ using WorkerStarter = std::function<std::jthread(std::function<void()>)>;
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed, const WorkerStarter& startWorker);
 
-// Converts item number index by the work type, records its result and marks
-// itself done in the counter and the group on every way out. Never throws.
+// Converts item number index by the work type, its output put in place by
+// place, records its result and marks itself done in the counter and the group on every way out. Never throws.
 void convWorker(const ConvSettings& settings, const std::wstring& workType, const std::wstring& src,
-                const std::wstring& out, int quality, const SrcListItem& item, size_t index, CompletionGroup& group);
+                const std::wstring& out, int quality, const SrcListItem& item, size_t index, CompletionGroup& group,
+                const OutputPlacer& place);

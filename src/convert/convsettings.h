@@ -27,6 +27,9 @@ struct ConvSettings {
     std::wstring workType = L"none";  // "none", "width" or "height"
     int convQuality = 0;
     int threadLimitCnt = 0;
+    // Files already at an output's name: replaced only when the user said so;
+    // otherwise the new output takes the next free number past them.
+    bool replaceExisting = false;
     // Each item's result, shared with the workers; complete once the job has
     // reported completion.
     std::shared_ptr<ConvResults> results = std::make_shared<ConvResults>();

@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <unordered_set>
 
+#include "base/files.h"
 #include "base/paths.h"
+#include "convert/naming.h"
 #include "srclist/srclistmodel.h"
 
 namespace {
@@ -113,6 +117,12 @@ std::optional<StartMessage> checkConvStart(const ConvOptions& o) {
     if (o.workName.empty()) return StartMessage{L"작업명칭을 입력하세요.", true};
     if (std::wstring problem = workNameProblem(o.workName); !problem.empty()) return StartMessage{problem, true};
     if (o.targetText.empty()) return StartMessage{L"대상 폴더를 선택하세요.", true};
+    // The tool runs in a folder of its own, and the current folder is nothing
+    // the user chose: a relative path would put the outputs somewhere unseen.
+    if (!isFullPath(o.targetText))
+        return StartMessage{L"저장경로는 드라이브 문자(C:\\…)나 \\\\서버\\공유로 시작하는 전체 경로여야 합니다.\n" +
+                                o.targetText,
+                            true};
     return std::nullopt;
 }
 
@@ -143,6 +153,47 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.convQuality = clampToInt(parseDecimal(o.qualityText).value_or(0));
     s.threadLimitCnt = clampToInt(parseDecimal(o.threadText).value_or(0));
     return s;
+}
+
+std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings) {
+    if (!settings.srcList || !isExistFolder(settings.targetPath)) return {};
+    // The names as the job gives them, sources excepted; what exists is read
+    // once per folder, not once per name.
+    OutputNames names;
+    std::vector<std::wstring> outputs;
+    int count = 1;
+    for (const SrcListItem& item : settings.srcList->items) names.AddSource(item.FullPath());
+    for (const SrcListItem& item : settings.srcList->items) {
+        std::wstring out = composeOutputPath(settings, item.Prefix, count++, names);
+        if (!out.empty()) outputs.push_back(std::move(out));
+    }
+    std::map<std::wstring, std::unordered_set<std::wstring>> present;
+    std::vector<std::wstring> inTheWay;
+    for (const std::wstring& out : outputs) {
+        const size_t cut = out.find_last_of(L'\\');
+        const std::wstring folder = out.substr(0, cut);
+        auto [it, fresh] = present.try_emplace(foldPathCase(folder));
+        if (fresh) {
+            for (const std::wstring& name : fileNamesIn(folder)) it->second.insert(foldPathCase(name));
+        }
+        if (it->second.contains(foldPathCase(out.substr(cut + 1)))) inTheWay.push_back(out);
+    }
+    return inTheWay;
+}
+
+std::wstring inTheWayQuestion(const std::vector<std::wstring>& inTheWay, const std::wstring& jobFolder) {
+    std::wstring text = L"작업 폴더에 결과 파일과 이름이 같은 파일이 " + std::to_wstring(inTheWay.size()) +
+                        L"개 있습니다.\n" + jobFolder + L"\n";
+    constexpr size_t kListed = 5;
+    for (size_t i = 0; i < inTheWay.size() && i < kListed; ++i) {
+        const std::wstring& path = inTheWay[i];
+        text += L"\n" + (path.size() > jobFolder.size() + 1 ? path.substr(jobFolder.size() + 1) : path);
+    }
+    if (inTheWay.size() > kListed) text += L"\n… 외 " + std::to_wstring(inTheWay.size() - kListed) + L"개";
+    text += L"\n\n예: 기존 파일을 새 결과로 바꿉니다.\n"
+            L"아니요: 기존 파일은 그대로 두고, 새 결과에 다음 번호를 붙입니다.\n"
+            L"취소: 변환하지 않습니다.";
+    return text;
 }
 
 std::wstring reasonText(const ItemResult& r) {

@@ -67,6 +67,16 @@ std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder);
 // The job's settings from the options, for the given source list.
 ConvSettings convSettingsFrom(const ConvOptions& options, const SrcListModel* srcList);
 
+// The outputs a job with these settings would place where files already
+// are (letter case ignored, as the file system compares names), in list
+// order; none when the job folder does not exist yet.
+std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings);
+
+// The question before such a job: how many files are in the way, the first
+// few by their place in the job folder, and the three answers (yes: replace,
+// no: keep them and number the new outputs past them, cancel).
+std::wstring inTheWayQuestion(const std::vector<std::wstring>& inTheWay, const std::wstring& jobFolder);
+
 // The message after a job: how many of how many images failed and, for the
 // first ten, the file name and the reason; none when every image converted.
 std::optional<std::wstring> failureSummary(const std::vector<ItemResult>& results);

@@ -87,7 +87,7 @@ void removeStaleToolOutputs(std::chrono::seconds olderThan) {
         olderThan);
 }
 
-ToolOutcome runImageTool(std::vector<std::wstring> args) {
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place) {
     if (args.empty() || magickPath.empty()) return {ToolResult::NotStarted};
     // The tool reads a policy from its current folder too: run it in its own
     // folder, and only when the policy there is ours.
@@ -116,7 +116,7 @@ ToolOutcome runImageTool(std::vector<std::wstring> args) {
         outcome.result = ToolResult::ExitStatus;
     } else if (fileSizeOf(temp).value_or(0) == 0) {
         outcome.result = ToolResult::NoOutput;
-    } else if (!moveFileIntoPlace(temp, output)) {
+    } else if (!(place ? place(temp) : moveFileIntoPlace(temp, output, true) == Placed::Yes)) {
         outcome.result = ToolResult::NotPlaced;
     }
     // Whatever is left is a partial or unwanted file of a failed run.

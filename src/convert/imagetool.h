@@ -3,6 +3,7 @@
 // output file it left.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ struct ToolOutcome {
 // temporary name in its own folder, which is moved to the output when the
 // tool ended with status 0 and left a non-empty file. The tool runs in its own
 // folder with its own policy, and not at all when that policy is not ours.
-ToolOutcome runImageTool(std::vector<std::wstring> args);
+// place, when given, puts the temporary output in its place instead (true
+// when it did): the batch job decides there what becomes of a file in the way.
+using OutputPlacer = std::function<bool(const std::wstring& temp)>;
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {});
 
 // Deletes temporary outputs that runs cut short by the end of the program
 // left in the tool's folder, once older than the given age.

@@ -9,15 +9,32 @@ void OutputNames::AddSource(const std::wstring& path) { taken_.insert(foldPathCa
 
 bool OutputNames::IsTaken(const std::wstring& path) const { return taken_.contains(foldPathCase(path)); }
 
+bool OutputNames::isFree(const std::wstring& path, const std::wstring& key) const {
+    return !taken_.contains(key) && !(filesOnDiskAreTaken_ && isExistFile(path));
+}
+
 std::wstring OutputNames::Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext) {
     std::wstring path = JoinPath({folder, base}) + ext;
     std::wstring key = foldPathCase(path);
-    if (taken_.insert(key).second) return path;
-    int& next = nextNumber_.try_emplace(std::move(key), 1).first->second;
-    for (;; ++next) {
-        path = JoinPath({folder, base + L" (" + std::to_wstring(next) + L")"}) + ext;
-        if (taken_.insert(foldPathCase(path)).second) return path;
+    const std::wstring firstKey = key;
+    if (!isFree(path, key)) {
+        int& next = nextNumber_.try_emplace(firstKey, 1).first->second;
+        for (;; ++next) {
+            path = JoinPath({folder, base + L" (" + std::to_wstring(next) + L")"}) + ext;
+            key = foldPathCase(path);
+            if (isFree(path, key)) break;
+        }
     }
+    taken_.insert(key);
+    given_.insert_or_assign(std::move(key), Parts{folder, base, ext});
+    return path;
+}
+
+std::wstring OutputNames::GiveAgain(const std::wstring& given) {
+    const auto it = given_.find(foldPathCase(given));
+    if (it == given_.end()) return {};
+    const Parts parts = it->second;
+    return Give(parts.folder, parts.base, parts.ext);
 }
 
 std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,

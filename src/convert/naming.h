@@ -12,6 +12,10 @@
 // so that a job of any length composes each name in about the same time.
 class OutputNames {
 public:
+    // With filesOnDiskAreTaken, a name whose file already exists counts as
+    // taken too, so that the job numbers past what it finds.
+    explicit OutputNames(bool filesOnDiskAreTaken = false) : filesOnDiskAreTaken_(filesOnDiskAreTaken) {}
+
     // A source of the job: writing there would destroy an image before it is
     // converted.
     void AddSource(const std::wstring& path);
@@ -21,8 +25,19 @@ public:
     // folder\base+ext when that is free, otherwise folder\"base (n)"+ext with
     // the lowest free n from 1; the path given is recorded as taken.
     std::wstring Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext);
+    // Another name for a path given earlier whose place a file took since:
+    // the next free number of the same name; empty for a path not given here.
+    std::wstring GiveAgain(const std::wstring& given);
 
 private:
+    struct Parts {
+        std::wstring folder, base, ext;
+    };
+    bool isFree(const std::wstring& path, const std::wstring& key) const;
+
+    bool filesOnDiskAreTaken_;
+    // Per folded path given, what it was made of.
+    std::unordered_map<std::wstring, Parts> given_;
     std::unordered_set<std::wstring> taken_;
     // Per folded candidate, the first number not yet found taken: numbers
     // below it were taken, and taken stays taken.

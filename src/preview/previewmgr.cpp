@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ctime>
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
 
@@ -17,6 +19,23 @@ std::wstring previewExtension(const std::wstring& srcPath) {
     for (const wchar_t* r : readable)
         if (CompareStringOrdinal(ext.c_str(), -1, r, -1, TRUE) == CSTR_EQUAL) return ext;
     return L".png";
+}
+
+bool isPreviewFileName(const std::wstring& name) {
+    // "tirvo_", the Unix time in seconds, "_", 8 hex digits, then nothing or
+    // the source's extension.
+    constexpr size_t kStart = 6;
+    if (name.compare(0, kStart, L"tirvo_") != 0) return false;
+    size_t i = kStart;
+    while (i < name.size() && name[i] >= L'0' && name[i] <= L'9') ++i;
+    if (i == kStart || i >= name.size() || name[i] != L'_' || !isHexName(name, i + 1, 8)) return false;
+    const size_t end = i + 9;
+    return name.size() == end || (name[end] == L'.' && name.find_first_of(L"._", end + 1) == std::wstring::npos);
+}
+
+void removeStalePreviewFiles(std::chrono::seconds olderThan) {
+    if (workTempDir.empty()) return;
+    removeOldFiles(workTempDir, L"tirvo_*", isPreviewFileName, olderThan);
 }
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate) {
@@ -36,20 +55,29 @@ std::wstring PreviewMgr::MakeTargetPath(const std::wstring& ext) {
 }
 
 std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate) {
-    std::lock_guard lock(mutex_);
-    for (auto& entry : List) {
-        if (entry.SrcPath != srcPath) continue;
-        if (entry.Rotate == rotate) return entry.TargetPath;
-        DeleteFileW(entry.TargetPath.c_str());
-        entry.TargetPath = MakeTargetPath(previewExtension(srcPath));
-        entry.Rotate = rotate;
-        Convert(srcPath, entry.TargetPath, rotate);
-        return entry.TargetPath;
+    std::wstring target;
+    {
+        std::lock_guard lock(mutex_);
+        auto entry = std::find_if(List.begin(), List.end(), [&](const PreviewData& e) { return e.SrcPath == srcPath; });
+        if (entry != List.end() && entry->Rotate == rotate) return entry->TargetPath;
+        target = MakeTargetPath(previewExtension(srcPath));
+        if (entry != List.end()) {
+            DeleteFileW(entry->TargetPath.c_str());
+            entry->TargetPath = target;
+            entry->Rotate = rotate;
+        } else {
+            List.push_back({srcPath, target, rotate});
+        }
     }
-    PreviewData entry{srcPath, MakeTargetPath(previewExtension(srcPath)), rotate};
-    List.push_back(entry);
-    Convert(srcPath, entry.TargetPath, rotate);
-    return entry.TargetPath;
+    // The tool runs without the lock, so that a reset on the window thread
+    // never waits for a preview in hand.
+    Convert(srcPath, target, rotate);
+    std::lock_guard lock(mutex_);
+    // Cleared or replaced meanwhile: the file belongs to no entry, and nothing
+    // else would remove it.
+    if (std::none_of(List.begin(), List.end(), [&](const PreviewData& e) { return e.TargetPath == target; }))
+        DeleteFileW(target.c_str());
+    return target;
 }
 
 void PreviewMgr::Clear() {

@@ -2,6 +2,7 @@
 // Preview files of source images in the temporary work folder: one per
 // source, remembered with the rotation it was made for.
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ struct PreviewData {
 class PreviewMgr {
 public:
     // A preview file for the source at that rotation, made when there is none
-    // yet. The path is returned even when making the file failed.
+    // yet. The path is returned even when making the file failed. The lock is
+    // not held while the tool runs: a Clear meanwhile returns at once, and the
+    // file made for the cleared entry is removed when the run ends.
     std::wstring Get(const std::wstring& srcPath, int rotate);
     // A new file path in workTempDir for the extension (with its dot, or empty).
     std::wstring MakeTargetPath(const std::wstring& ext);
@@ -36,5 +39,13 @@ private:
 // The preview file's extension: the source's own, letter case included, when
 // the image loader can read that format (or it has none), otherwise ".png".
 std::wstring previewExtension(const std::wstring& srcPath);
+
+// True for the names MakeTargetPath gives.
+bool isPreviewFileName(const std::wstring& name);
+
+// Deletes preview files of this program's naming in workTempDir that an
+// earlier run, cut short, left behind, once older than the given age: younger
+// ones may belong to another copy of the program still running.
+void removeStalePreviewFiles(std::chrono::seconds olderThan);
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate);

@@ -11,3 +11,9 @@ class MainWindow;
 // usable while it is open.
 void MsgBox(HWND owner, const std::wstring& text);
 void MsgBox(const std::wstring& text, MainWindow* owner = nullptr);
+
+enum class Answer { Yes, No, Cancel };
+
+// A question in the program's box, titled "알림", with the buttons 예, 아니요
+// and 취소 (아니요 the default); closing it answers Cancel.
+Answer AskBox(const std::wstring& text, MainWindow* owner);

@@ -30,7 +30,7 @@ void ScreenWatcher::watch(std::stop_token stop) {
                 boxes_.push_back(seen);
             }
             handled.insert(box);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer_), 0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -24,13 +24,16 @@ struct SeenBox {
 };
 
 // Watches, from a thread of its own, for the program's message boxes and for
-// a wait dialog of the given title: each box is read and dismissed with OK;
+// a wait dialog of the given title: each box is read and answered;
 // while the dialog is seen, the main window's state is recorded and a close
 // is tried.
 class ScreenWatcher {
 public:
-    ScreenWatcher(HWND main, std::wstring dialogTitle = L"")
-        : main_(main), dialogTitle_(std::move(dialogTitle)), thread_([this](std::stop_token stop) { watch(stop); }) {}
+    // answer is the button each box is answered with (IDOK, or IDYES, IDNO,
+    // IDCANCEL for a question).
+    ScreenWatcher(HWND main, std::wstring dialogTitle = L"", int answer = IDOK)
+        : main_(main), dialogTitle_(std::move(dialogTitle)), answer_(answer),
+          thread_([this](std::stop_token stop) { watch(stop); }) {}
     ~ScreenWatcher() {
         thread_.request_stop();
         thread_.join();
@@ -53,6 +56,7 @@ private:
 
     HWND main_;
     std::wstring dialogTitle_;
+    int answer_;
     std::mutex mutex_;
     std::vector<SeenBox> boxes_;
     std::atomic<bool> sawDialog_{false}, mainDisabledDuringDialog_{false}, dialogRefusedClose_{false};

@@ -6,6 +6,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "app/mainwin_driver.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
@@ -162,4 +166,58 @@ TEST(MainWinPreview, ASourceTheToolCannotReadLeavesTheViewEmptyAndIsNotRetried) 
         EXPECT_EQ(runs(), 1u) << "the same source and rotation is not tried again";
     });
     SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr);
+}
+
+TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile) {
+    Watchdog watchdog(90);
+    TempDir root;
+    const std::wstring log = root / L"tool.log";
+    useFakeMagick(log);
+    // The stand-in takes as long as a very large photo would.
+    EnvironmentOverride slow(L"FAKE_MAGICK_SLEEP_MS", std::wstring(L"2500"));
+    const std::wstring saved = workTempDir;
+    workTempDir = root / L"temp";
+    ASSERT_TRUE(makeDirAll(workTempDir));
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\huge.jpg", readFile(fixture(L"photo.jpg")));
+    auto runs = [&](const char* what) {
+        size_t n = 0;
+        for (const auto& row : readFakeLog(log)) n += row[0] == what;
+        return n;
+    };
+    mainWin w;
+    w.startFolder = src;
+    runMain(w, [&] {
+        const HWND main = w.wm->Window()->Handle();
+        clickRow(w.srcTv, 0);
+        ASSERT_TRUE(pumpUntil([&] { return runs("start") == 1; }, 10000));
+
+        const ULONGLONG before = GetTickCount64();
+        click(w.buttons[6]);
+        EXPECT_LT(GetTickCount64() - before, 100u) << "초기화 does not wait for the preview";
+        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+
+        // Until the run has ended, the window answers a message sent from
+        // elsewhere as a person's input would be taken.
+        std::atomic<ULONGLONG> worst{0};
+        std::atomic<bool> done{false};
+        std::jthread asker([&] {
+            while (!done) {
+                const ULONGLONG t = GetTickCount64();
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+                worst = std::max<ULONGLONG>(worst, GetTickCount64() - t);
+                Sleep(20);
+            }
+        });
+        EXPECT_TRUE(pumpUntil([&] { return runs("end") == 1; }, 10000));
+        pumpFor(300);
+        done = true;
+        asker.join();
+        EXPECT_LT(worst.load(), 100u);
+        EXPECT_TRUE(listFiles(workTempDir).empty()) << "the abandoned preview's file is removed";
+        EXPECT_EQ(w.piv->Image(), nullptr) << "nothing of the old list is shown";
+    });
+    workTempDir = saved;
 }

@@ -405,6 +405,22 @@ TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     });
 }
 
+TEST(MainWin, ADroppedFolderOfSixHundredCharactersIsScanned) {
+    Watchdog watchdog(60);
+    TempDir root;
+    std::wstring deep = root.path();
+    for (int i = 0; deep.size() < 600; ++i) deep += L"\\folder_" + std::to_wstring(i) + L"_" + std::wstring(40, L'x');
+    ASSERT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\deep.png", readFile(fixture(L"photo.png")));
+    mainWin w;
+    runMain(w, [&] {
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(deep)), 0);
+        EXPECT_EQ(w.srcPath->Text(), deep);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
+        EXPECT_EQ(w.srcCbModel->items[0].FullPath(), deep + L"\\deep.png");
+    });
+}
+
 TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
     Watchdog watchdog(60);
     TempDir root;

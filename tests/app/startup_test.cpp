@@ -80,3 +80,27 @@ TEST_F(StartupTest, ExitOpensTheHomePageOncePerHour) {
 }
 
 }  // namespace
+
+TEST_F(StartupTest, PreviewFilesOfAKilledRunAreRemovedAtTheNextStartOnceAnHourOld) {
+    const std::wstring work = temp + L"\\tirvo";
+    ASSERT_TRUE(makeDirAll(work));
+    const std::wstring old = work + L"\\tirvo_1689587000_3fa2b4c1.JPG";
+    const std::wstring young = work + L"\\tirvo_1689587001_0123abcd.png";
+    const std::wstring userFile = work + L"\\tirvo_notes.txt";
+    for (const auto& path : {old, young, userFile}) writeFile(path, "x");
+    FILETIME twoHoursAgo{};
+    GetSystemTimeAsFileTime(&twoHoursAgo);
+    ULARGE_INTEGER t{{twoHoursAgo.dwLowDateTime, twoHoursAgo.dwHighDateTime}};
+    t.QuadPart -= 2ull * 3600 * 10'000'000;
+    twoHoursAgo = {t.LowPart, t.HighPart};
+    for (const auto& path : {old, userFile}) {
+        HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        SetFileTime(h, nullptr, nullptr, &twoHoursAgo);
+        CloseHandle(h);
+    }
+    ASSERT_EQ(runProgram(), 0);
+    EXPECT_FALSE(fileExists(old));
+    EXPECT_TRUE(fileExists(young)) << "it may belong to another copy still running";
+    EXPECT_TRUE(fileExists(userFile));
+}

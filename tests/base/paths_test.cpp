@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/files.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
@@ -106,7 +108,7 @@ TEST(FileSizeOf, IsARealAttributeQuery) {
     while (deep.size() < 280) deep += L"\\" + std::wstring(50, L'g');
     ASSERT_TRUE(makeDirAll(deep));
     writeFile(dir / L"seven.bin", "1234567");
-    ASSERT_TRUE(moveFileIntoPlace(dir / L"seven.bin", deep + L"\\seven.bin"));
+    ASSERT_EQ(moveFileIntoPlace(dir / L"seven.bin", deep + L"\\seven.bin", true), Placed::Yes);
     EXPECT_EQ(fileSizeOf(dir / L"five.bin"), std::optional<std::uint64_t>(5));
     EXPECT_EQ(fileSizeOf(dir / L"empty.bin"), std::optional<std::uint64_t>(0));
     EXPECT_EQ(fileSizeOf(deep + L"\\seven.bin"), std::optional<std::uint64_t>(7));
@@ -140,17 +142,101 @@ TEST(IsValidFileName, AcceptsExactlyWhatWindowsKeepsAsWritten) {
     EXPECT_FALSE(isValidFileName(std::wstring(256, L'n')));
 }
 
-TEST(MoveFileIntoPlace, ReplacesWholeFilesAtAnyLength) {
+TEST(MoveFileIntoPlace, ReplacesWholeFilesOnlyWhenToldAndAtAnyLength) {
     TempDir dir;
     writeFile(dir / L"new.bin", "new");
     writeFile(dir / L"target.bin", "old and longer");
-    EXPECT_TRUE(moveFileIntoPlace(dir / L"new.bin", dir / L"target.bin"));
+    EXPECT_EQ(moveFileIntoPlace(dir / L"new.bin", dir / L"TARGET.BIN", false), Placed::TargetExists)
+        << "letter case ignored, as the file system compares names";
+    EXPECT_EQ(readFile(dir / L"target.bin"), "old and longer");
+    EXPECT_TRUE(fileExists(dir / L"new.bin"));
+    EXPECT_EQ(moveFileIntoPlace(dir / L"new.bin", dir / L"target.bin", true), Placed::Yes);
     EXPECT_EQ(readFile(dir / L"target.bin"), "new");
     EXPECT_FALSE(fileExists(dir / L"new.bin"));
     writeFile(dir / L"again.bin", "x");
-    EXPECT_FALSE(moveFileIntoPlace(dir / L"again.bin", dir / L"missing\\target.bin"));
-    EXPECT_FALSE(moveFileIntoPlace(dir / L"again.bin", dir / L"bad?name.bin"));
+    EXPECT_EQ(moveFileIntoPlace(dir / L"again.bin", dir / L"missing\\target.bin", true), Placed::Failed);
+    EXPECT_EQ(moveFileIntoPlace(dir / L"again.bin", dir / L"bad?name.bin", true), Placed::Failed);
     EXPECT_TRUE(fileExists(dir / L"again.bin")) << "a failed move leaves the file where it was";
+    EXPECT_EQ(listFiles(dir.path()).size(), 2u) << "no temporary copy left behind";
+}
+
+// The names the folder's file-name notifications report while f runs, with
+// their actions, in order.
+std::vector<std::pair<DWORD, std::wstring>> nameChangesIn(const std::wstring& folder, const std::function<void()>& f) {
+    std::vector<std::pair<DWORD, std::wstring>> changes;
+    HANDLE dir = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) return changes;
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    alignas(DWORD) unsigned char buffer[16384];
+    OVERLAPPED ov{};
+    ov.hEvent = event;
+    auto arm = [&] {
+        ResetEvent(event);
+        return ReadDirectoryChangesW(dir, buffer, sizeof buffer, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &ov,
+                                     nullptr);
+    };
+    if (arm()) {
+        f();
+        // Read until the notifications stop for half a second.
+        while (WaitForSingleObject(event, 500) == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            if (!GetOverlappedResult(dir, &ov, &got, FALSE) || got == 0) break;
+            for (size_t at = 0;;) {
+                const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+                changes.emplace_back(info->Action, std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t)));
+                if (info->NextEntryOffset == 0) break;
+                at += info->NextEntryOffset;
+            }
+            if (!arm()) break;
+        }
+        CancelIoEx(dir, &ov);
+        DWORD ignored = 0;
+        GetOverlappedResult(dir, &ov, &ignored, TRUE);
+    }
+    CloseHandle(event);
+    CloseHandle(dir);
+    return changes;
+}
+
+TEST(MoveFileIntoPlace, TheFileIsWrittenInItsNewFolderAndRenamedThere) {
+    // A file renamed in from another folder keeps that folder's permissions; one
+    // written in the new folder gets the new folder's. Here the name changes
+    // in the target folder show where the bytes were written.
+    TempDir dir;
+    const std::wstring from = dir / L"tool", to = dir / L"shared";
+    ASSERT_TRUE(makeDirAll(from));
+    ASSERT_TRUE(makeDirAll(to));
+    writeFile(from + L"\\out.tmp", "image bytes");
+    const auto changes = nameChangesIn(to, [&] {
+        EXPECT_EQ(moveFileIntoPlace(from + L"\\out.tmp", to + L"\\photo.jpg", true), Placed::Yes);
+    });
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(changes.front().first, static_cast<DWORD>(FILE_ACTION_ADDED));
+    EXPECT_TRUE(changes.front().second.ends_with(L".part")) << win32::Narrow(changes.front().second);
+    EXPECT_EQ(changes.back(), (std::pair<DWORD, std::wstring>(FILE_ACTION_RENAMED_NEW_NAME, L"photo.jpg")));
+    for (const auto& [action, name] : changes)
+        EXPECT_FALSE(action == FILE_ACTION_ADDED && name == L"photo.jpg") << "never moved in whole from elsewhere";
+    EXPECT_EQ(readFile(to + L"\\photo.jpg"), "image bytes");
+    EXPECT_FALSE(fileExists(from + L"\\out.tmp"));
+}
+
+TEST(FullPaths, OnlyADriveRootOrAShareNamesTheSamePlaceEverywhere) {
+    for (const wchar_t* full : {L"C:\\", L"C:\\out", L"d:/out", L"\\\\server\\share", L"\\\\server\\share\\x",
+                                L"\\\\?\\C:\\long"})
+        EXPECT_TRUE(isFullPath(full)) << win32::Narrow(full);
+    for (const wchar_t* relative : {L"", L"out", L"out\\sub", L"C:", L"C:out", L"\\out", L"\\\\server", L".\\x"})
+        EXPECT_FALSE(isFullPath(relative)) << win32::Narrow(relative);
+
+    TempDir dir;
+    wchar_t buf[MAX_PATH];
+    const std::wstring old(buf, GetCurrentDirectoryW(MAX_PATH, buf));
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.path().c_str()));
+    EXPECT_EQ(fullPathOf(L"pics"), dir / L"pics");
+    EXPECT_EQ(fullPathOf(L"pics\\..\\x"), dir / L"x");
+    EXPECT_EQ(fullPathOf(L"C:\\a\\b"), L"C:\\a\\b");
+    EXPECT_EQ(fullPathOf(L""), L"");
+    SetCurrentDirectoryW(old.c_str());
 }
 
 }  // namespace

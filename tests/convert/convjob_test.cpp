@@ -212,6 +212,29 @@ TEST_F(FakeJobTest, PrefixesDifferingOnlyInCaseGiveTwoFiles) {
     EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::Converted}));
 }
 
+TEST_F(FakeJobTest, FilesAlreadyThereAreNumberedPastUnlessReplacingWasChosen) {
+    addItems(2);
+    writeFile(settings.targetPath + L"\\0001_trip.jpg", "mine");
+    writeFile(settings.targetPath + L"\\0002_TRIP.JPG", "mine too");
+    run(settings);
+    EXPECT_EQ(readFile(settings.targetPath + L"\\0001_trip.jpg"), "mine");
+    EXPECT_EQ(readFile(settings.targetPath + L"\\0002_TRIP.JPG"), "mine too");
+    auto results = settings.results->Items();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].output, settings.targetPath + L"\\0001_trip (1).jpg");
+    EXPECT_EQ(results[1].output, settings.targetPath + L"\\0002_trip (1).jpg");
+    for (const auto& r : results) EXPECT_EQ(readFile(r.output), "fake");
+
+    settings.replaceExisting = true;
+    settings.results = std::make_shared<ConvResults>();
+    run(settings);
+    results = settings.results->Items();
+    EXPECT_EQ(results[0].output, settings.targetPath + L"\\0001_trip.jpg");
+    EXPECT_EQ(readFile(settings.targetPath + L"\\0001_trip.jpg"), "fake");
+    EXPECT_EQ(readFile(settings.targetPath + L"\\0002_trip.jpg"), "fake");
+    EXPECT_EQ(listFiles(settings.targetPath).size(), 4u) << "nothing else written";
+}
+
 TEST_F(FakeJobTest, FailingThreadStartsStillConvertAndReportCompletionOnce) {
     addItems(5);
     settings.threadLimitCnt = 8;

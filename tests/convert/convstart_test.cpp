@@ -7,6 +7,7 @@
 
 #include "base/paths.h"
 #include "convert/convstart.h"
+#include "srclist/srclistmodel.h"
 #include "support/testsupport.h"
 
 using namespace testing_support;
@@ -59,6 +60,11 @@ TEST(ConvStart, ChecksInOrderWithTheirMessagesAndOwners) {
         {"device name", [](ConvOptions& o) { o.workName = L"CON"; },
          StartMessage{L"작업명칭 \"CON\"은(는) 폴더 이름으로 쓸 수 없습니다.", true}},
         {"leading blank is fine", [](ConvOptions& o) { o.workName = L" 여행 사진"; }, std::nullopt},
+        {"relative target", [](ConvOptions& o) { o.targetText = L"out"; },
+         StartMessage{L"저장경로는 드라이브 문자(C:\\…)나 \\\\서버\\공유로 시작하는 전체 경로여야 합니다.\nout", true}},
+        {"drive-relative target", [](ConvOptions& o) { o.targetText = L"C:out"; },
+         StartMessage{L"저장경로는 드라이브 문자(C:\\…)나 \\\\서버\\공유로 시작하는 전체 경로여야 합니다.\nC:out", true}},
+        {"share target", [](ConvOptions& o) { o.targetText = L"\\\\nas\\photos"; }, std::nullopt},
     };
     for (const auto& c : cases) {
         ConvOptions o = valid();
@@ -153,4 +159,37 @@ TEST(ConvStart, FailureSummaryNamesTheFirstTen) {
     EXPECT_NE(many->find(L"bad7.jpg"), std::wstring::npos);
     EXPECT_EQ(many->find(L"bad8.jpg"), std::wstring::npos) << "only the first ten are named";
     EXPECT_TRUE(many->ends_with(L"\n… 외 2개"));
+}
+
+TEST(ConvStart, OutputsInTheWayAreFoundAsTheFileSystemComparesNames) {
+    TempDir dir;
+    SrcListModel model;
+    const std::wstring src = dir / L"src\\";
+    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) model.items.push_back({src, name});
+    model.items.push_back({src, L"4.jpg", L"A"});
+    ConvOptions o = valid();
+    o.workName = L"ow";
+    o.targetText = dir.path();
+    const ConvSettings settings = convSettingsFrom(o, &model);
+    const std::wstring job = dir / L"ow";
+    EXPECT_TRUE(outputsInTheWay(settings).empty()) << "no job folder, nothing in the way";
+
+    ASSERT_TRUE(makeDirAll(job + L"\\A"));
+    EXPECT_TRUE(outputsInTheWay(settings).empty());
+    writeFile(job + L"\\ow.webp", "mine");
+    writeFile(job + L"\\OW (1).WEBP", "mine");
+    writeFile(job + L"\\ow (3).webp", "not a name of this job");
+    writeFile(job + L"\\A\\ow_A.webp", "mine");
+    const auto inTheWay = outputsInTheWay(settings);
+    EXPECT_EQ(inTheWay, (std::vector<std::wstring>{job + L"\\ow.webp", job + L"\\ow (1).webp", job + L"\\A\\ow_A.webp"}));
+
+    const std::wstring question = inTheWayQuestion(inTheWay, job);
+    EXPECT_EQ(question.rfind(L"작업 폴더에 결과 파일과 이름이 같은 파일이 3개 있습니다.\n" + job + L"\n\now.webp\now (1).webp\nA\\ow_A.webp\n\n예: ", 0),
+              0u)
+        << ::testing::PrintToString(question);
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 8; ++i) many.push_back(job + L"\\f" + std::to_wstring(i) + L".webp");
+    const std::wstring long_ = inTheWayQuestion(many, job);
+    EXPECT_NE(long_.find(L"\nf4.webp\n… 외 3개\n"), std::wstring::npos) << ::testing::PrintToString(long_);
+    EXPECT_EQ(long_.find(L"f5.webp"), std::wstring::npos);
 }

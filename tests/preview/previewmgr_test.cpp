@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "base/paths.h"
 #include "preview/previewmgr.h"
@@ -78,6 +79,51 @@ TEST_F(PreviewFakeTest, ClearDeletesEveryFileAndForgetsThem) {
     EXPECT_TRUE(pm.Entries().empty());
     pm.Get(dir / L"a\\photo.jpg", 0);
     EXPECT_EQ(toolRuns(), 3u) << "a former source converts again";
+}
+
+TEST_F(PreviewFakeTest, AClearWhileAPreviewIsMadeReturnsAtOnceAndItsFileGoesWhenTheRunEnds) {
+    EnvironmentOverride slow(L"FAKE_MAGICK_SLEEP_MS", std::wstring(L"1500"));
+    std::wstring made;
+    std::thread maker([&] { made = pm.Get(dir / L"a\\big.jpg", 0); });
+    // The run has begun once the stand-in has logged its start.
+    for (int i = 0; i < 400 && toolRuns() == 0; ++i) Sleep(10);
+    ASSERT_EQ(toolRuns(), 1u);
+    const ULONGLONG before = GetTickCount64();
+    pm.Clear();
+    EXPECT_LT(GetTickCount64() - before, 100u) << "the reset does not wait for the tool";
+    EXPECT_TRUE(pm.Entries().empty());
+    maker.join();
+    EXPECT_FALSE(made.empty());
+    EXPECT_FALSE(fileExists(made)) << "the abandoned preview is removed when its run ends";
+    EXPECT_TRUE(listFiles(workTempDir).empty());
+}
+
+TEST(StalePreviews, OnlyOldFilesOfThePreviewNamingAreRemoved) {
+    TempDir dir;
+    const std::wstring saved = workTempDir;
+    workTempDir = dir.path();
+    const std::wstring previews[] = {L"tirvo_1689587000_3fa2b4c1.JPG", L"tirvo_1_0123abcd.png", L"tirvo_99_deadbeef"};
+    const std::wstring others[] = {L"tirvo_out_0123456789abcdef.jpg", L"tirvo_x_3fa2b4c1.jpg", L"tirvo_12_3FA2B4C1.jpg",
+                                   L"tirvo_12_3fa2b4c.jpg", L"magick_x64.exe", L"policy.xml", L"photo.jpg",
+                                   L"tirvo_12_3fa2b4c1.a.b"};
+    FILETIME old{};
+    SYSTEMTIME st{2020, 1, 3, 1, 0, 0, 0, 0};
+    SystemTimeToFileTime(&st, &old);
+    auto writeOld = [&](const std::wstring& name) {
+        writeFile(dir / name, "x");
+        HANDLE h = CreateFileW((dir / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetFileTime(h, nullptr, nullptr, &old);
+        CloseHandle(h);
+    };
+    for (const auto& name : previews) writeOld(name);
+    for (const auto& name : others) writeOld(name);
+    writeFile(dir / L"tirvo_1700000000_00000000.jpg", "young: another copy's");
+
+    removeStalePreviewFiles(std::chrono::hours(1));
+    for (const auto& name : previews) EXPECT_FALSE(fileExists(dir / name)) << win32::Narrow(name);
+    for (const auto& name : others) EXPECT_TRUE(fileExists(dir / name)) << win32::Narrow(name);
+    EXPECT_TRUE(fileExists(dir / L"tirvo_1700000000_00000000.jpg"));
+    workTempDir = saved;
 }
 
 TEST_F(PreviewFakeTest, FailedPreviewKeepsReturningItsPath) {

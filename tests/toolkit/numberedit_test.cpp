@@ -154,8 +154,47 @@ TEST_F(Number, ArrowKeysAndTheWheelStepInsideTheRange) {
     SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 5));
     EXPECT_EQ(ne->Value(), 5);
     SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)), MAKELPARAM(5, 5));
-    EXPECT_EQ(ne->Value(), 4.5) << "half a notch steps by half";
-    EXPECT_EQ(values, (std::vector<double>{4, 5, 4, 5, 4.5}));
+    EXPECT_EQ(ne->Value(), 5) << "half a notch waits for the other half: no decimals are shown";
+    SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)), MAKELPARAM(5, 5));
+    EXPECT_EQ(ne->Value(), 4);
+    EXPECT_EQ(values, (std::vector<double>{4, 5, 4, 5, 4}));
+}
+
+TEST_F(Number, TheValueHeldIsTheValueShown) {
+    // Whatever way a number comes in, the edit holds what its text says.
+    auto shownValue = [&] { return numbertext::parse(ne->Text(), {decimalSepB(), groupSepB()}); };
+    ASSERT_FALSE(ne->SetValue(2.5));
+    EXPECT_EQ(ne->Text(), L"2");
+    EXPECT_EQ(ne->Value(), 2) << "an exact half goes to the even neighbour, as shown";
+    ASSERT_FALSE(ne->SetValue(3.5));
+    EXPECT_EQ(ne->Value(), 4);
+
+    ASSERT_TRUE(putOnClipboard(edit(), L"1279.9"));
+    selectAll();
+    SendMessageW(edit(), WM_PASTE, 0, 0);
+    EXPECT_EQ(ne->Text(), L"1280");
+    EXPECT_EQ(ne->Value(), 1280);
+
+    selectAll();
+    type(L"1279.9");
+    EXPECT_EQ(shownValue(), ne->Value()) << ::testing::PrintToString(ne->Text());
+
+    // A high-resolution wheel: thirds of a notch add up to one step.
+    ASSERT_FALSE(ne->SetValue(10));
+    for (int i = 0; i < 2; ++i) SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 3), MAKELPARAM(5, 5));
+    EXPECT_EQ(ne->Value(), 10);
+    EXPECT_EQ(ne->Text(), L"10");
+    SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 3 + 1), MAKELPARAM(5, 5));
+    EXPECT_EQ(ne->Value(), 11);
+    EXPECT_EQ(ne->Text(), L"11");
+
+    // With one decimal shown, half a notch is a step of its own.
+    ASSERT_FALSE(ne->SetDecimals(1));
+    ASSERT_FALSE(ne->SetValue(7.25));
+    EXPECT_EQ(ne->Value(), 7.2) << "an exact half goes to the even neighbour";
+    SendMessageW(edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), MAKELPARAM(5, 5));
+    EXPECT_EQ(ne->Value(), 7.7);
+    EXPECT_EQ(shownValue(), ne->Value());
 }
 
 TEST_F(Number, RangesClampTheValueAndEqualBoundsRemoveThem) {

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
+#include "win32/process.h"
 #include "win32/text.h"
 
 Error::Error(std::wstring message, std::shared_ptr<const Error> inner)
@@ -37,11 +39,35 @@ Stop::Stop(std::wstring message) : message_(std::move(message)), narrow_(win32::
 
 void stop(const std::wstring& message) { throw Stop(message); }
 
+namespace {
+
+// Set by the first stop that shows its box; a stop on another thread meanwhile
+// waits for the reader instead of taking the box away with the process.
+std::atomic<bool> stopBoxUp{false};
+
+// A program started from Explorer has no console and no debugger: without a
+// box its window would just vanish. Scripted runs switch it off, since nobody
+// is there to press OK.
+void showStopBox(const std::wstring& text) {
+    if (win32::EnvironmentValue(L"TIRVO_NO_STOP_BOX") == L"1") return;
+    bool expected = false;
+    if (!stopBoxUp.compare_exchange_strong(expected, true)) {
+        // A bounded wait: the first stop ends the process when its box goes.
+        for (int i = 0; i < 600; ++i) Sleep(1000);
+        return;
+    }
+    // Fails at once where no box can be shown (no desktop, a service).
+    MessageBoxW(nullptr, text.c_str(), L"TiRVO", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
 void endProcessWithStop(const std::wstring& message) {
     const std::wstring text = L"TiRVO stopped: " + message + L"\n";
     OutputDebugStringW(text.c_str());
     std::fputs(win32::Narrow(text).c_str(), stderr);
     std::fflush(stderr);
+    showStopBox(text);
     ExitProcess(3);
 }
 

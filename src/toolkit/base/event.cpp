@@ -27,10 +27,14 @@ void DropFilesEventPublisher::Publish(HDROP drop) {
     std::vector<std::wstring> files;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        wchar_t name[512];
-        const UINT len = DragQueryFileW(drop, i, name, 512);
+        // Each name at its full length: a folder deep enough passes any fixed buffer.
+        const UINT len = DragQueryFileW(drop, i, nullptr, 0);
         if (len == 0) continue;
-        files.emplace_back(name, len);
+        std::wstring name(len + 1, L'\0');
+        const UINT got = DragQueryFileW(drop, i, name.data(), len + 1);
+        if (got == 0) continue;
+        name.resize(got);
+        files.push_back(std::move(name));
     }
     DragFinish(drop);
     publishToHandlers(files);

@@ -33,6 +33,12 @@ std::optional<double> parse(std::wstring number, NumberSeparators separators) {
     return v;
 }
 
+double rounded(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    const NumberSeparators plain{L'.', L','};
+    return parse(FormatFloat(value, decimals < 0 ? 0 : decimals, plain), plain).value_or(value);
+}
+
 bool inRange(double v, double min, double max) { return min == max || (v >= min && v <= max); }
 
 double stepped(double value, double delta, double min, double max) {
@@ -133,6 +139,9 @@ MaybeError numberLineEdit::setTextFromValue(double v) {
 }
 
 MaybeError numberLineEdit::setValue(bool reformat, double v) {
+    // A value taken with more decimals than shown would act unlike what is on screen.
+    v = numbertext::rounded(v, decimals);
+    wheelCarry = 0;
     if (reformat)
         if (MaybeError err = setTextFromValue(v)) return err;
     if (v != value || std::isnan(v)) {
@@ -158,7 +167,23 @@ void numberLineEdit::processChar(Op op, wchar_t ch) {
 }
 
 void numberLineEdit::incrementValue(double delta) {
+    wheelCarry = 0;
     std::ignore = setValue(true, numbertext::stepped(value, delta, minValue, maxValue));
+    selectNumber();
+}
+
+void numberLineEdit::wheelValue(double delta) {
+    // Whole units of the last shown decimal are taken; the rest waits for the
+    // next turn, so a quarter notch up and back leaves the value as it was.
+    const double total = wheelCarry + delta;
+    const double unit = std::pow(10.0, -decimals);
+    const double steps = std::trunc(total / unit + std::copysign(1e-9, total));
+    const double wanted = value + steps * unit;
+    const double x = numbertext::stepped(value, steps * unit, minValue, maxValue);
+    // A step cut short by the range leaves nothing to carry.
+    const double carry = x == wanted ? total - steps * unit : 0;
+    if (steps != 0) std::ignore = setValue(true, x);
+    wheelCarry = std::isfinite(carry) ? carry : 0;
     selectNumber();
 }
 
@@ -266,7 +291,7 @@ LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_MOUSEWHEEL:
         if (ReadOnly() || increment <= 0) break;
-        incrementValue(increment * GET_WHEEL_DELTA_WPARAM(wParam) / 120.0);
+        wheelValue(increment * GET_WHEEL_DELTA_WPARAM(wParam) / 120.0);
         return 0;
     case WM_PASTE: {
         if (ReadOnly()) break;

@@ -21,6 +21,9 @@ std::wstring fromValue(double value, int decimals, NumberSeparators separators);
 // The first decimal separator read as ".", empty or "." as 0; none when the
 // text is not a number.
 std::optional<double> parse(std::wstring number, NumberSeparators separators);
+// The value as the edit shows it with that many decimals, so that what it
+// holds is what the user sees; NaN and the infinities as they are.
+double rounded(double value, int decimals);
 // A range applies unless min equals max.
 bool inRange(double v, double min, double max);
 // The value plus delta, held inside a range.
@@ -53,6 +56,9 @@ public:
     bool tryUpdateValue(bool reformat);
     void processChar(numbertext::Op op, wchar_t ch);
     void incrementValue(double delta);
+    // A wheel turn: fractions of a notch add up until they make a step the
+    // shown value can take.
+    void wheelValue(double delta);
     void selectNumber();
     // Start and end of the number part in the text.
     int numberStart() const { return static_cast<int>(prefix.size()); }
@@ -67,6 +73,8 @@ public:
     int decimals = 0;
     EventPublisher valueChangedPublisher;
     bool inEditMode = false;
+    // The part of the wheel's steps not yet taken by the rounded value.
+    double wheelCarry = 0;
 
 private:
     std::pair<int, int> selection() const;

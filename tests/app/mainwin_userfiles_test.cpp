@@ -1,0 +1,209 @@
+// The user's own files and the values on screen, through the real main window
+// and the real tool: files already at the outputs' names are replaced, kept
+// or left alone as the user answers; a folder given relative to where the
+// program started converts; a relative target is refused; a width pasted with
+// decimals converts to the width shown.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "app/mainwin_driver.h"
+#include "app/startup.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Every file under a folder, by its path below it, with its bytes.
+std::map<std::wstring, std::string> snapshot(const std::wstring& folder, const std::wstring& below = L"") {
+    std::map<std::wstring, std::string> out;
+    for (const std::wstring& name : listFiles(folder)) {
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD attrs = GetFileAttributesW(path.c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            out.merge(snapshot(path, below + name + L"\\"));
+        } else {
+            out[below + name] = readFile(path);
+        }
+    }
+    return out;
+}
+
+// Presses "변환시작" with the boxes answered by answer; what they said.
+std::vector<SeenBox> startConversion(mainWin& w, int answer = IDOK) {
+    ScreenWatcher watcher(w.wm->Window()->Handle(), L"", answer);
+    click(w.buttons[5]);
+    pumpFor(100);
+    return watcher.boxes();
+}
+
+// The working folder for the life of a test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t buf[MAX_PATH];
+        old_.assign(buf, GetCurrentDirectoryW(MAX_PATH, buf));
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(old_.c_str()); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::wstring old_;
+};
+
+}  // namespace
+
+TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(src + L"\\b.png", readFile(fixture(L"photo.png")));
+    const std::wstring target = root / L"out";
+    const std::wstring job = target + L"\\ow";
+    ASSERT_TRUE(makeDirAll(job));
+    // What Explorer gives files renamed together, one in other letter case.
+    writeFile(job + L"\\ow.webp", "mine, first");
+    writeFile(job + L"\\OW (1).WEBP", "mine, second");
+    writeFile(job + L"\\notes.txt", "kept");
+    const auto before = snapshot(job);
+
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(1));
+        typeText(w.targetPath, target);
+        typeText(w.workNameEdit, L"ow");
+
+        // Cancel: nothing written, the folder as it was, byte for byte.
+        auto boxes = startConversion(w, IDCANCEL);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].owned) << "asked over the main window";
+        EXPECT_NE(boxes[0].text.find(L"2개"), std::wstring::npos) << ::testing::PrintToString(boxes[0].text);
+        EXPECT_NE(boxes[0].text.find(L"\now.webp"), std::wstring::npos);
+        EXPECT_NE(boxes[0].text.find(L"\now (1).webp"), std::wstring::npos);
+        EXPECT_EQ(snapshot(job), before);
+
+        // Keep: the user's files stay, the outputs take the numbers after them.
+        boxes = startConversion(w, IDNO);
+        ASSERT_EQ(boxes.size(), 1u);
+        auto now = snapshot(job);
+        EXPECT_EQ(now.size(), 5u);
+        for (const auto& [name, bytes] : before) EXPECT_EQ(now[name], bytes) << ::testing::PrintToString(name);
+        EXPECT_EQ(identify(job + L"\\ow (2).webp"), "WEBP 64 32");
+        EXPECT_EQ(identify(job + L"\\ow (3).webp"), "WEBP 64 32");
+
+        // Replace: the Part's behaviour, by the user's word; the others stay.
+        boxes = startConversion(w, IDYES);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(L"2개"), std::wstring::npos);
+        now = snapshot(job);
+        EXPECT_EQ(now.size(), 5u);
+        EXPECT_EQ(identify(job + L"\\ow.webp"), "WEBP 64 32");
+        EXPECT_EQ(identify(job + L"\\ow (1).webp"), "WEBP 64 32");
+        EXPECT_EQ(now[L"notes.txt"], "kept");
+
+        // Nothing in the way: no question.
+        typeText(w.workNameEdit, L"fresh");
+        EXPECT_TRUE(startConversion(w, IDCANCEL).empty());
+        EXPECT_EQ(identify(target + L"\\fresh\\fresh.webp"), "WEBP 64 32");
+        EXPECT_EQ(identify(target + L"\\fresh\\fresh (1).webp"), "WEBP 64 32");
+    });
+}
+
+TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring pics = root / L"pics";
+    ASSERT_TRUE(makeDirAll(pics));
+    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) writeFile(pics + L"\\" + name, readFile(fixture(L"photo.jpg")));
+    std::optional<std::wstring> start;
+    {
+        CurrentFolder there(root.path());
+        start = startFolderOf(L"TiRVO.exe pics");
+    }
+    ASSERT_EQ(start, pics);
+
+    mainWin w;
+    w.startFolder = start;
+    runMain(w, [&] {
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        typeText(w.targetPath, root / L"out");
+        typeText(w.workNameEdit, L"p");
+        EXPECT_TRUE(startConversion(w).empty()) << "every image converted";
+    });
+    for (const wchar_t* name : {L"p.jpg", L"p (1).jpg", L"p (2).jpg"})
+        EXPECT_EQ(identify(root / (std::wstring(L"out\\p\\") + name)), "JPEG 64 32") << ::testing::PrintToString(name);
+}
+
+TEST(MainWinUserFiles, ARelativeTargetIsRefusedBeforeAnythingIsCreated) {
+    Watchdog watchdog(60);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
+    const std::wstring here = root / L"here";
+    ASSERT_TRUE(makeDirAll(here));
+    CurrentFolder current(here);
+    mainWin w;
+    w.startFolder = src;
+    runMain(w, [&] {
+        typeText(w.workNameEdit, L"job");
+        for (const wchar_t* relative : {L"out", L"out\\sub", L"C:out", L"\\out"}) {
+            typeText(w.targetPath, relative);
+            const auto boxes = startConversion(w);
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(std::wstring(relative));
+            EXPECT_TRUE(boxes[0].owned);
+            EXPECT_NE(boxes[0].text.find(L"전체 경로"), std::wstring::npos) << ::testing::PrintToString(boxes[0].text);
+        }
+    });
+    EXPECT_TRUE(listFiles(here).empty()) << "nothing created under the current folder";
+}
+
+TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
+    mainWin w;
+    w.startFolder = src;
+    runMain(w, [&] {
+        click(w.widthRadio);
+        const HWND edit = w.widthEdit->edit->Handle();
+        ASSERT_TRUE(OpenClipboard(w.wm->Window()->Handle()));
+        EmptyClipboard();
+        const std::wstring pasted = L"1279.9";
+        HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(g), pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(g);
+        SetClipboardData(CF_UNICODETEXT, g);
+        CloseClipboard();
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, WM_PASTE, 0, 0);
+        EXPECT_EQ(w.widthEdit->Text(), L"1280");
+        EXPECT_EQ(w.widthEdit->Value(), 1280);
+
+        typeText(w.targetPath, root / L"out");
+        typeText(w.workNameEdit, L"w");
+        EXPECT_TRUE(startConversion(w).empty());
+        EXPECT_EQ(identify(root / L"out\\w\\w.jpg"), "JPEG 1280 640");
+    });
+}
