@@ -206,8 +206,9 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
                 << IsWindowEnabled(start->Handle());
         };
         click(w.widthRadio);
-        ASSERT_FALSE(w.widthEdit->SetValue(0.9));
-        pressStart("width 0.9");
+        // Shown as 0, so held as 0.
+        ASSERT_FALSE(w.widthEdit->SetValue(0.4));
+        pressStart("width 0.4");
         click(w.heightRadio);
         pressStart("height 0");
         ASSERT_FALSE(w.heightEdit->SetValue(300));

@@ -147,8 +147,8 @@ TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
         typeText(w.workNameEdit, L"p");
         EXPECT_TRUE(startConversion(w).empty()) << "every image converted";
     });
-    for (const wchar_t* name : {L"p.jpg", L"p (1).jpg", L"p (2).jpg"})
-        EXPECT_EQ(identify(root / (std::wstring(L"out\\p\\") + name)), "JPEG 64 32") << ::testing::PrintToString(name);
+    for (const wchar_t* name : {L"p.webp", L"p (1).webp", L"p (2).webp"})
+        EXPECT_EQ(identify(root / (std::wstring(L"out\\p\\") + name)), "WEBP 64 32") << ::testing::PrintToString(name);
 }
 
 TEST(MainWinUserFiles, ARelativeTargetIsRefusedBeforeAnythingIsCreated) {
@@ -204,6 +204,6 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
         typeText(w.targetPath, root / L"out");
         typeText(w.workNameEdit, L"w");
         EXPECT_TRUE(startConversion(w).empty());
-        EXPECT_EQ(identify(root / L"out\\w\\w.jpg"), "JPEG 1280 640");
+        EXPECT_EQ(identify(root / L"out\\w\\w.webp"), "WEBP 1280 640");
     });
 }

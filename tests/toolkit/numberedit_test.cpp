@@ -67,16 +67,17 @@ TEST_F(Number, ANewFieldShowsZeroAndValuesShowWithTheirDecimals) {
     struct Case {
         double value;
         const wchar_t* text;
+        double held;  // what is shown, not what was given
     };
-    for (const Case& c : {Case{1920, L"1920"}, Case{2.5, L"2"}, Case{3.5, L"4"}}) {
+    for (const Case& c : {Case{1920, L"1920", 1920}, Case{2.5, L"2", 2}, Case{3.5, L"4", 4}}) {
         ASSERT_FALSE(ne->SetValue(c.value));
         EXPECT_EQ(ne->Text(), c.text);
-        EXPECT_EQ(ne->Value(), c.value);
+        EXPECT_EQ(ne->Value(), c.held);
     }
     ASSERT_FALSE(ne->SetDecimals(2));
     ASSERT_FALSE(ne->SetValue(1234567.891));
     EXPECT_EQ(ne->Text(), std::wstring(L"1") + groupSepB() + L"234" + groupSepB() + L"567" + decimalSepB() + L"89");
-    EXPECT_EQ(values, (std::vector<double>{1920, 2.5, 3.5, 1234567.891}));
+    EXPECT_EQ(values, (std::vector<double>{1920, 2, 4, 1234567.89}));
     values.clear();
     ASSERT_FALSE(ne->SetValue(1234567.891));
     EXPECT_TRUE(values.empty()) << "an unchanged value publishes nothing";
