@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Benchmark: the batch job over 64 generated 1600x1200 JPEGs with the worker
-# limit at twice the processor count, against the same tool commands run by
-# xargs -P with the same limit. Prints both times and the ratio job/baseline,
-# and how close the job comes to the machine's limit: the tool's CPU time over
-# all images run one at a time, divided by the processor count. The job is
-# also timed with the tool limited to one thread of its own
-# (MAGICK_THREAD_LIMIT=1 in its environment).
+# Benchmark: the batch job (JPG at width 800, quality 75, worker limit twice
+# the processor count) over three sets of images, each against
+# - the ideal: as many tool runs at once as processors, each converting its
+#   share of the images with the job's arguments in as few runs as the
+#   command line allows;
+# - xargs -P with the job's limit, one tool run per image.
+# Sets: 64 photos of 1600x1200 (JPEG); 1,000 small PNGs of 320x200; a mixed
+# set like real photos, a few large (5120x2880, 4096x4096) among many small
+# (400x225 up to 1920x1080), as JPEG, PNG and WebP.
+# Prints the times (best of the rounds) and the ratios job/ideal and
+# job/xargs for each set.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
@@ -16,82 +20,104 @@ wineserver -p 120 >/dev/null 2>&1 || true
 # Wine's server and services keep inherited output open; end them on the way out.
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-work="$root/build/bench"
-src="$work/src" tool="$work/tool"
-count=64
-limit=$((2 * $(nproc)))
-mkdir -p "$src" "$tool"
-
-if [[ $(ls "$src" | wc -l) -ne $count ]]; then
-  rm -f "$src"/*
-  convert -size 1600x1200 -seed 7 plasma:fractal -blur 0x1 "$work/base.png"
-  for i in $(seq -w 1 $count); do
-    convert "$work/base.png" -roll +$((10#$i * 23))+$((10#$i * 17)) -quality 92 "$src/img$i.jpg"
-  done
-fi
+work="$root/build/bench/convjob"
+tool="$work/tool"
+procs=$(nproc)
+limit=$((2 * procs))
+rounds="${ROUNDS:-2}"
+mkdir -p "$tool"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Extracts the tool and its policy into $tool, untimed.
-wine "$root/build/bench/convjob_bench.exe" "$(winpath "$src")" "$(winpath "$work/warm")" "$limit" "$(winpath "$tool")" >/dev/null
-rm -rf "$work/warm"
+# Makes a set once: $1 its folder, $2 the count of files it should hold, the
+# rest the command that fills it.
+make_set() {
+  local dir="$1" count="$2"
+  shift 2
+  if [[ -d "$dir" && $(ls "$dir" | wc -l) -eq $count ]]; then return; fi
+  rm -rf "$dir" && mkdir -p "$dir"
+  "$@" "$dir"
+  [[ $(ls "$dir" | wc -l) -eq $count ]] || { echo "set $dir: expected $count files" >&2; exit 1; }
+}
+
+fill_photos() {
+  convert -size 1600x1200 -seed 7 plasma:fractal -blur 0x1 "$work/base.png"
+  for i in $(seq -w 1 64); do
+    convert "$work/base.png" -roll +$((10#$i * 23))+$((10#$i * 17)) -quality 92 "$1/img$i.jpg"
+  done
+}
+
+fill_small() {
+  convert -size 320x200 -seed 3 plasma:fractal "$work/small.png"
+  for i in $(seq -w 1 1000); do
+    convert "$work/small.png" -roll +$((10#$i * 7))+$((10#$i * 3)) "$1/s$i.png"
+  done
+}
+
+fill_mixed() {
+  convert -size 1280x720 -seed 11 plasma:fractal -blur 0x1 "$work/mixbase.png"
+  local sizes=(400x225 640x360 800x600 1024x768 1280x720 1366x768 1600x900 1920x1080)
+  local exts=(jpg png webp)
+  for i in $(seq 1 80); do
+    local size=${sizes[$((i % ${#sizes[@]}))]} ext=${exts[$((i % 3))]}
+    convert "$work/mixbase.png" -roll +$((i * 13))+$((i * 5)) -resize "$size!" -quality 90 "$1/m$(printf %03d "$i").$ext"
+  done
+  for i in 1 2 3 4 5 6; do
+    convert "$work/mixbase.png" -roll +$((i * 29))+0 -resize 5120x2880! -quality 90 "$1/big$i.jpg"
+  done
+  convert "$work/mixbase.png" -resize 4096x4096! "$1/square1.png"
+  convert "$work/mixbase.png" -roll +300+0 -resize 4096x4096! "$1/square2.webp"
+}
+
+seconds_of() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
 
 run_job() {
-  rm -rf "$work/job"
-  local start end
-  start=$(date +%s.%N)
-  env ${JOB_ENV:-} wine "$root/build/bench/convjob_bench.exe" "$(winpath "$src")" "$(winpath "$work/job")" "$limit" "$(winpath "$tool")" >"$work/inner.txt"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
+  rm -rf "$work/out"
+  wine "$root/build/bench/convjob_bench.exe" "$(winpath "$1")" "$(winpath "$work/out")" "$limit" "$(winpath "$tool")"
 }
 
-run_baseline() {
-  rm -rf "$work/base" && mkdir -p "$work/base"
-  local start end
-  start=$(date +%s.%N)
-  for f in "$src"/*.jpg; do
-    printf '%s\0%s\0' "$(winpath "$f")" "$(winpath "$work/base/$(basename "$f")")"
-  done | xargs -0 -n 2 -P "$limit" sh -c 'wine "$0" "$1" -auto-orient -resize 800 -quality 75 "$2"' "$tool/magick_x64.exe"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
+run_ideal() {
+  rm -rf "$work/out"
+  wine "$root/build/bench/convjob_bench.exe" --ideal "$(winpath "$1")" "$(winpath "$work/out")" "$procs" \
+    "$(winpath "$tool")"
 }
 
-# CPU seconds (user + kernel) of the tool over every image, one at a time, as
-# Windows accounts them to the tool's processes.
-run_serial_cpu() {
-  rm -rf "$work/serial"
-  wine "$root/build/bench/convjob_bench.exe" --cpu "$(winpath "$src")" "$(winpath "$work/serial")" "$(winpath "$tool")" \
-    | tr -d '\r'
+run_xargs() {
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  for f in "$1"/*; do
+    printf '%s\0%s\0' "$(winpath "$f")" "$(winpath "$work/out/$(basename "$f").jpg")"
+  done | xargs -0 -n 2 -P "$limit" sh -c \
+    'wine "$0" "$1" -auto-orient -resize 800 -quality 75 -background white -alpha remove "$2"' "$tool/magick_x64.exe"
 }
 
 min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }
 
-best_job=999999 best_base=999999 best_one=999999
-for round in 1 2 3; do
-  b=$(run_baseline)
-  j=$(run_job)
-  inner=$(tr -d '\r' <"$work/inner.txt")
-  o=$(JOB_ENV=MAGICK_THREAD_LIMIT=1 run_job)
-  printf 'round %d: job %.2f s (%.2f s inside the program), tool limited to one thread %.2f s, baseline %.2f s\n' \
-    "$round" "$j" "$inner" "$o" "$b"
-  best_job=$(min "$j" "$best_job")
-  best_one=$(min "$o" "$best_one")
-  best_base=$(min "$b" "$best_base")
-done
-serial_start=$(date +%s.%N)
-cpu=$(run_serial_cpu)
-serial_wall=$(awk -v a="$serial_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
-procs=$(nproc)
+make_set "$work/photos" 64 fill_photos
+make_set "$work/small" 1000 fill_small
+make_set "$work/mixed" 88 fill_mixed
 
-made_job=$(ls "$work/job" | wc -l) made_base=$(ls "$work/base" | wc -l)
-if [[ $made_job -ne $count || $made_base -ne $count ]]; then
-  echo "expected $count outputs each, got job $made_job and baseline $made_base" >&2
-  exit 1
-fi
-printf 'images %d, worker limit %d\n' "$count" "$limit"
-printf 'job %.2f s, xargs -P baseline %.2f s (best of 3)\n' "$best_job" "$best_base"
-printf 'job with the tool limited to one thread: %.2f s (best of 3)\n' "$best_one"
-awk -v j="$best_job" -v b="$best_base" 'BEGIN { printf "ratio job/baseline: %.3f\n", j / b }'
-awk -v c="$cpu" -v w="$serial_wall" -v p="$procs" -v j="$best_job" 'BEGIN {
-  printf "tool CPU time one at a time: %.2f s (wall %.2f s) over %d processors: limit %.2f s\n", c, w, p, c / p
-  printf "ratio job/limit: %.3f\n", j / (c / p) }' 
+# Extracts the tool and its policy, untimed.
+run_ideal "$work/photos" >/dev/null
+
+printf 'processors %d, worker limit %d, best of %d rounds (xargs: 1)\n' "$procs" "$limit" "$rounds"
+for set in photos small mixed; do
+  src="$work/$set"
+  best_job=999999 best_ideal=999999
+  for _ in $(seq 1 "$rounds"); do
+    best_ideal=$(min "$(seconds_of run_ideal "$src")" "$best_ideal")
+    best_job=$(min "$(seconds_of run_job "$src")" "$best_job")
+    made=$(ls "$work/out" | wc -l) want=$(ls "$src" | wc -l)
+    [[ $made -eq $want ]] || { echo "$set: the job made $made of $want outputs" >&2; exit 1; }
+  done
+  xargs_time=$(seconds_of run_xargs "$src")
+  printf '%-7s %5d images: job %7.2f s, ideal %7.2f s, xargs -P %7.2f s; job/ideal %.3f, job/xargs %.3f\n' \
+    "$set" "$(ls "$src" | wc -l)" "$best_job" "$best_ideal" "$xargs_time" \
+    "$(awk -v j="$best_job" -v i="$best_ideal" 'BEGIN { print j / i }')" \
+    "$(awk -v j="$best_job" -v x="$xargs_time" 'BEGIN { print j / x }')"
+done

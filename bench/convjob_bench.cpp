@@ -1,16 +1,20 @@
-// Times one batch job over every image of a folder.
-// Usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT [TOOL_DIR]
-// Prints the wall time in seconds. The tool is extracted into TOOL_DIR (or
-// the usual work folder) first, so that its writing is not timed.
-// With --cpu first: runs the tool on each image, one at a time, with the
-// job's arguments, and prints the sum of the runs' CPU time (user + kernel)
-// in seconds, as the system accounts it to the tool's processes.
+// Times one batch job over every image of a folder, or the ideal it is
+// measured against.
+// Usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR
+//        convjob_bench --ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR
+// Prints the wall time in seconds. The job converts to JPG at width 800 and
+// quality 75, as the window's defaults with a width do. The ideal: RUNS tool
+// runs at once, each converting its share of the images (in list order) with
+// the job's own arguments, in as few runs one after another as the command
+// line allows. The tool is extracted into TOOL_DIR first, untimed.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/extract.h"
 #include "app/workpaths.h"
@@ -18,87 +22,102 @@
 #include "convert/convjob.h"
 #include "convert/imagetool.h"
 #include "srclist/srclistmodel.h"
-#include "win32/handles.h"
-#include "win32/process.h"
 
 namespace {
 
-double seconds(FILETIME t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+std::vector<std::filesystem::path> sourcesIn(const std::wstring& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-// The tool's CPU seconds over every image of the source folder.
-int serialCpu(const std::wstring& sourceDir, const std::wstring& targetDir) {
+std::vector<std::wstring> jobArgs(const std::filesystem::path& src, const std::wstring& out) {
+    return widthConvertArgs(src.wstring(), out, 800, 75, 0);
+}
+
+int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs) {
+    const auto sources = sourcesIn(sourceDir);
     makeDirAll(targetDir);
-    double total = 0;
-    for (const auto& e : std::filesystem::directory_iterator(sourceDir)) {
-        if (!e.is_regular_file()) continue;
-        const std::wstring out = JoinPath({targetDir, e.path().filename().wstring()});
-        std::wstring line = win32::BuildCommandLine(
-            magickPath, widthConvertArgs(e.path().wstring(), out, 800, 75, 0));
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        const std::wstring folder = JoinPath({magickPath, L".."});
-        if (!CreateProcessW(magickPath.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                            folder.c_str(), &si, &pi))
-            return 1;
-        win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-        WaitForSingleObject(process.get(), INFINITE);
-        FILETIME created, ended, kernel, user;
-        GetProcessTimes(process.get(), &created, &ended, &kernel, &user);
-        total += seconds(kernel) + seconds(user);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::jthread> threads;
+    const size_t share = (sources.size() + runs - 1) / runs;
+    for (size_t from = 0; from < sources.size(); from += share) {
+        threads.emplace_back([&, from] {
+            std::vector<ToolImage> images;
+            size_t length = 0;
+            for (size_t i = from; i < std::min(sources.size(), from + share); ++i) {
+                const wchar_t* name = L"ideal";
+                auto args = jobArgs(sources[i], JoinPath({targetDir, name + std::to_wstring(i) + L".jpg"}));
+                const size_t more = groupedCommandLength(args);
+                if (!images.empty() && length + more > kCommandLineRoom) {
+                    runImageToolGroup(std::move(images));
+                    images.clear();
+                    length = 0;
+                }
+                images.push_back({std::move(args), {}});
+                length += more;
+            }
+            if (!images.empty()) runImageToolGroup(std::move(images));
+        });
     }
-    std::printf("%.3f\n", total);
+    threads.clear();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f\n", took.count());
     return 0;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    if (argc == 5 && std::wstring(argv[1]) == L"--cpu") {
-        workTempDir = argv[4];
-        magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
-        makeDirAll(workTempDir);
-        extractMagick();
-        return serialCpu(argv[2], argv[3]);
-    }
-    if (argc < 4) {
-        std::fputs("usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT [TOOL_DIR]\n", stderr);
-        return 2;
-    }
-    initProcessPath();
-    if (argc > 4) {
-        workTempDir = argv[4];
-        magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
-        makeDirAll(workTempDir);
-    }
-    extractMagick();
-
+int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit) {
     SrcListModel model;
-    for (const auto& e : std::filesystem::directory_iterator(argv[1])) {
-        if (!e.is_regular_file()) continue;
+    for (const auto& path : sourcesIn(sourceDir)) {
         SrcListItem item;
-        item.Path = e.path().parent_path().wstring() + L"\\";
-        item.Filename = e.path().filename().wstring();
+        item.Path = path.parent_path().wstring() + L"\\";
+        item.Filename = path.filename().wstring();
         model.items.push_back(item);
     }
-
     ConvSettings settings;
     settings.srcList = &model;
-    settings.targetPath = argv[2];
+    settings.targetPath = targetDir;
     settings.workName = L"bench";
     settings.hasCount = true;
     settings.convExt = L".jpg";
     settings.workType = L"width";
     settings.convWidth = 800;
     settings.convQuality = 75;
-    settings.threadLimitCnt = std::stoi(argv[3]);
+    settings.threadLimitCnt = limit;
     makeDirAll(settings.targetPath);
 
     const auto start = std::chrono::steady_clock::now();
     runConvJob(settings, {}, {});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());
+    for (const ItemResult& r : settings.results->Items())
+        if (!r.ok()) return 1;
     return 0;
+}
+
+void useToolIn(const std::wstring& folder) {
+    initProcessPath();
+    workTempDir = folder;
+    magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
+    makeDirAll(workTempDir);
+    extractMagick();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 6 && std::wstring(argv[1]) == L"--ideal") {
+        useToolIn(argv[5]);
+        return ideal(argv[2], argv[3], std::stoi(argv[4]));
+    }
+    if (argc != 5) {
+        std::fputs("usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR\n"
+                    "       convjob_bench --ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR\n",
+                    stderr);
+        return 2;
+    }
+    useToolIn(argv[4]);
+    return job(argv[1], argv[2], std::stoi(argv[3]));
 }

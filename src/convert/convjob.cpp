@@ -1,12 +1,15 @@
 #include "convert/convjob.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "base/files.h"
 #include "base/paths.h"
-#include "convert/completiongroup.h"
-#include "convert/imagetool.h"
+#include "convert/imagesize.h"
 #include "convert/naming.h"
 #include "toolkit/base/error.h"
 
@@ -21,15 +24,42 @@ ItemReason reasonOf(const ToolOutcome& outcome) {
         case ToolResult::TimeLimit: return ItemReason::TimeLimit;
         case ToolResult::NoOutput: return ItemReason::NoOutput;
         case ToolResult::NotPlaced: return ItemReason::NotPlaced;
+        case ToolResult::Cancelled: return ItemReason::Cancelled;
+        case ToolResult::NotReached:
+        case ToolResult::RunAlone: break;
     }
     return ItemReason::NotRun;
 }
 
-// Waits for the started workers and reaps their threads.
-void drain(CompletionGroup& group, std::vector<std::jthread>& workers) {
-    group.Wait();
-    workers.clear();
+// The work of one image in millions of pixels read and written, plus what
+// every image costs besides its pixels. An image whose size cannot be read
+// counts as small: such files are usually refused at once.
+double imageCost(const ConvSettings& s, const std::wstring& src) {
+    constexpr double kPerImage = 0.1;
+    const std::optional<PixelSize> size = readImageSize(src);
+    if (!size) return kPerImage;
+    const double w = size->width, h = size->height;
+    double out = w * h;
+    if (s.workType == L"width" && s.convWidth > 0) out = s.convWidth * (h * s.convWidth / w);
+    if (s.workType == L"height" && s.convHeight > 0) out = s.convHeight * (w * s.convHeight / h);
+    return kPerImage + (w * h + out) / 1e6;
 }
+
+// How images are put together in tool runs. Each run pays for the tool's
+// start (a fraction of a second under Wine, tens of milliseconds on
+// Windows) before its first image, so small images share runs until a run
+// holds a few seconds of work. A large photo (above kAlone) runs alone, so
+// progress keeps moving and no image waits behind it. Runs shrink towards
+// the end of the job, so that the last ones finish close together.
+constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
+constexpr double kMinBudget = 6;   // Mpx of work a shared run holds at least ...
+constexpr double kMaxBudget = 24;  // ... and at most
+
+struct Planned {
+    size_t index;
+    std::wstring src, out;
+    double cost;
+};
 
 // The job's names, shared with the workers, which ask for another when a
 // file took an output's place after its name was given.
@@ -58,62 +88,191 @@ bool placeOutput(const ConvSettings& settings, SharedNames& shared, size_t index
     return false;
 }
 
-// Starts a counted worker for one item on a thread of its own; when no thread
-// can be had, converts the item on the job's thread instead of losing it. The
-// counters are raised first, and the worker always lowers them again.
-void startCounted(const ConvSettings& settings, const WorkerStarter& startWorker, CompletionGroup& group,
-                  SharedNames& names, std::vector<std::jthread>& workers, const std::wstring& src,
-                  const std::wstring& out, const SrcListItem& item, size_t index) {
-    const OutputPlacer place = [&settings, &names, index, out](const std::wstring& temp) {
-        return placeOutput(settings, names, index, out, temp);
-    };
-    settings.currThreadCnt->fetch_add(1);
-    group.Add(1);
-    try {
-        // Room first, so that a started thread is never lost to a failed insertion.
-        workers.reserve(workers.size() + 1);
-        std::jthread worker = startWorker([&settings, &group, src, out, item, index, place] {
-            convWorker(settings, settings.workType, src, out, settings.convQuality, item, index, group, place);
-        });
-        if (worker.joinable()) {
-            workers.push_back(std::move(worker));
-            return;
+// The images not yet converted, and the runs at work on them. Workers take
+// runs as soon as theirs has ended; the job's thread reports the count.
+class Schedule {
+public:
+    Schedule(const ConvSettings& settings, std::vector<Planned> planned)
+        : settings_(settings), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)) {
+        std::vector<size_t> order(planned_.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Largest first: the runs left at the end are the short ones.
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return planned_[a].cost > planned_[b].cost; });
+        for (size_t k : order) {
+            remaining_ += planned_[k].cost;
+            (planned_[k].cost >= kAlone ? alone_ : pool_).push_back(k);
         }
-    } catch (...) {
-        // No thread, or no memory to start one: the item still gets its run.
     }
-    convWorker(settings, settings.workType, src, out, settings.convQuality, item, index, group, place);
+
+    int Workers() const { return workers_; }
+    size_t Size() const { return planned_.size(); }
+
+    // A worker's next run, waiting while runs at work may still give images
+    // back; none once nothing is left or the job is cancelled.
+    std::vector<size_t> Take() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (cancelled()) return {};
+            if (!alone_.empty() || !pool_.empty()) break;
+            if (running_ == 0) return {};
+            // Bounded, so that a cancel is seen without being told.
+            changed_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        ++running_;
+        settings_.currThreadCnt->fetch_add(1);
+        if (!alone_.empty()) {
+            const size_t k = alone_.front();
+            alone_.pop_front();
+            remaining_ -= planned_[k].cost;
+            return {k};
+        }
+        const double budget = std::clamp(remaining_ / (2.0 * workers_), kMinBudget, kMaxBudget);
+        std::vector<size_t> run;
+        double cost = 0;
+        size_t length = 0;
+        while (!pool_.empty()) {
+            const size_t k = pool_.front();
+            const size_t more = groupedCommandLength(argsOf(k));
+            if (!run.empty() && (cost + planned_[k].cost > budget || length + more > kCommandLineRoom)) break;
+            run.push_back(k);
+            cost += planned_[k].cost;
+            length += more;
+            pool_.pop_front();
+        }
+        remaining_ -= cost;
+        return run;
+    }
+
+    // A run has ended: its images either have their results or go back.
+    void Ended(const std::vector<size_t>& run, const std::vector<ToolOutcome>& outcomes) {
+        std::lock_guard lock(mutex_);
+        for (size_t i = run.size(); i-- > 0;) {
+            const size_t k = run[i];
+            const ToolResult r = i < outcomes.size() ? outcomes[i].result : ToolResult::NotReached;
+            if ((r == ToolResult::NotReached || r == ToolResult::RunAlone) && !cancelled()) {
+                remaining_ += planned_[k].cost;
+                if (r == ToolResult::RunAlone) alone_.push_front(k);
+                else pool_.push_front(k);
+                continue;
+            }
+            settings_.results->Finish(planned_[k].index, reasonOf(outcomes[i]), outcomes[i].exitStatus);
+            ++done_;
+        }
+        endRun();
+    }
+
+    // The images of a run that could not be made (no memory) stay not
+    // converted and count as done, so the job still ends.
+    void Abandoned(const std::vector<size_t>& run) {
+        std::lock_guard lock(mutex_);
+        done_ += run.size();
+        endRun();
+    }
+
+    // On the job's thread: reports each change of the count of images done
+    // until every run has ended.
+    void ReportUntilEnded(const std::function<void(size_t done)>& report) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (reported_ < done_) {
+                const size_t now = ++reported_;
+                lock.unlock();
+                report(now);
+                lock.lock();
+            }
+            const bool more = !cancelled() && (!alone_.empty() || !pool_.empty());
+            if (!more && running_ == 0) return;
+            changed_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+
+    std::vector<std::wstring> argsOf(size_t k) const {
+        const Planned& p = planned_[k];
+        const int rotate = settings_.srcList->items[p.index].Rotate;
+        if (settings_.workType == L"width")
+            return widthConvertArgs(p.src, p.out, settings_.convWidth, settings_.convQuality, rotate);
+        if (settings_.workType == L"height")
+            return heightConvertArgs(p.src, p.out, settings_.convHeight, settings_.convQuality, rotate);
+        return qualityConvertArgs(p.src, p.out, settings_.convQuality, rotate);
+    }
+    const Planned& planned(size_t k) const { return planned_[k]; }
+
+    // No run is taken any more.
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    bool cancelled() const { return stopped_ || (settings_.cancel && settings_.cancel->IsSet()); }
+    void endRun() {
+        --running_;
+        settings_.currThreadCnt->fetch_sub(1);
+        changed_.notify_all();
+    }
+
+    const ConvSettings& settings_;
+    std::vector<Planned> planned_;
+    const int workers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<size_t> alone_, pool_;
+    double remaining_ = 0;
+    int running_ = 0;
+    size_t done_ = 0, reported_ = 0;
+    bool stopped_ = false;
+};
+
+// Converts the images of one run and records what became of each.
+void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
+    try {
+        std::vector<ToolImage> images;
+        for (size_t k : run) {
+            const Planned& p = schedule.planned(k);
+            images.push_back({schedule.argsOf(k), [&settings, &names, p](const std::wstring& temp) {
+                                  return placeOutput(settings, names, p.index, p.out, temp);
+                              }});
+        }
+        if (settings.nowConverting) settings.nowConverting(schedule.planned(run.front()).src);
+        const std::vector<ToolOutcome> outcomes =
+            runImageToolGroup(std::move(images), settings.cancel ? settings.cancel->Handle() : nullptr);
+        schedule.Ended(run, outcomes);
+    } catch (...) {
+        // Out of memory: the images stay not converted.
+        schedule.Abandoned(run);
+    }
 }
 
-void runItems(const ConvSettings& settings, const std::function<void(int)>& progress, const WorkerStarter& startWorker,
-              CompletionGroup& group, SharedNames& shared, std::vector<std::jthread>& workers) {
-    if (!settings.srcList) return;
-    const auto& items = settings.srcList->items;
+// One worker: runs until nothing is left to take.
+void work(const ConvSettings& settings, Schedule& schedule, SharedNames& names) {
+    for (std::vector<size_t> run; !(run = schedule.Take()).empty();) convertRun(settings, schedule, names, run);
+}
 
+// Names every item in list order, creates the prefix folders, and gives the
+// items that can be converted.
+std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, const std::function<void(int)>& progress,
+                          int& reported) {
+    const auto& items = settings.srcList->items;
     std::vector<ItemResult> pending(items.size());
     for (size_t i = 0; i < items.size(); ++i) pending[i].source = items[i].FullPath();
     settings.results->Start(std::move(pending));
 
-    {
-        std::lock_guard lock(shared.mutex);
-        for (const auto& item : items) shared.names.AddSource(item.FullPath());
-    }
-
-    int workCount = 1;
+    // Any other work type converts nothing.
+    if (settings.workType != L"none" && settings.workType != L"width" && settings.workType != L"height") return {};
+    std::lock_guard lock(shared.mutex);
+    for (const auto& item : items) shared.names.AddSource(item.FullPath());
+    std::vector<Planned> planned;
+    planned.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        SrcListItem item = items[i];
-        std::wstring out;
-        {
-            std::lock_guard lock(shared.mutex);
-            out = composeOutputPath(settings, item.Prefix, workCount, shared.names);
-        }
-        const std::wstring src = item.FullPath();
-        ++workCount;
-        if (progress) progress(workCount);
-
+        const SrcListItem& item = items[i];
+        const std::wstring out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
         // A name Windows cannot hold as written would put the file elsewhere.
         if (out.empty()) {
             settings.results->Finish(i, ItemReason::BadName);
+            ++reported;
+            if (progress) progress(reported + 1);
             continue;
         }
         settings.results->SetOutput(i, out);
@@ -121,44 +280,45 @@ void runItems(const ConvSettings& settings, const std::function<void(int)>& prog
             const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
             if (!isExistFolder(folder)) makeDirAll(folder);
         }
-
-        startCounted(settings, startWorker, group, shared, workers, src, out, item, i);
-        if (settings.currThreadCnt->load() >= settings.threadLimitCnt) drain(group, workers);
+        planned.push_back({i, item.FullPath(), out, imageCost(settings, item.FullPath())});
     }
+    return planned;
+}
+
+void runItems(const ConvSettings& settings, const std::function<void(int)>& progress, const WorkerStarter& startWorker,
+              SharedNames& names) {
+    if (!settings.srcList) return;
+    int reported = 0;
+    Schedule schedule(settings, plan(settings, names, progress, reported));
+    std::vector<std::jthread> workers;
+    // The schedule outlives its workers whatever way this ends: they take no
+    // more runs once it is stopped, and every run ends.
+    struct JoinWorkers {
+        Schedule& schedule;
+        std::vector<std::jthread>& workers;
+        ~JoinWorkers() {
+            schedule.Stop();
+            workers.clear();
+        }
+    } joinWorkers{schedule, workers};
+    const size_t wanted = std::min<size_t>(static_cast<size_t>(schedule.Workers()), schedule.Size());
+    for (size_t i = 0; i < wanted; ++i) {
+        try {
+            std::jthread worker = startWorker([&settings, &schedule, &names] { work(settings, schedule, names); });
+            if (worker.joinable()) workers.push_back(std::move(worker));
+        } catch (...) {
+            // No thread, or no memory to start one: fewer workers.
+        }
+    }
+    // With no worker at all, the job's own thread does the work.
+    if (workers.empty()) work(settings, schedule, names);
+    const int before = reported;
+    schedule.ReportUntilEnded([&](size_t done) {
+        if (progress) progress(before + static_cast<int>(done) + 1);
+    });
 }
 
 }  // namespace
-
-void convWorker(const ConvSettings& settings, const std::wstring& workType, const std::wstring& src,
-                const std::wstring& out, int quality, const SrcListItem& item, size_t index, CompletionGroup& group,
-                const OutputPlacer& place) {
-    struct MarkDone {
-        const ConvSettings& settings;
-        CompletionGroup& group;
-        ~MarkDone() {
-            settings.currThreadCnt->fetch_sub(1);
-            group.Done();
-        }
-    } markDone{settings, group};
-
-    // A failed image is recorded and the job goes on.
-    try {
-        std::vector<std::wstring> args;
-        if (workType == L"none") {
-            args = qualityConvertArgs(src, out, quality, item.Rotate);
-        } else if (workType == L"width") {
-            args = widthConvertArgs(src, out, settings.convWidth, quality, item.Rotate);
-        } else if (workType == L"height") {
-            args = heightConvertArgs(src, out, settings.convHeight, quality, item.Rotate);
-        } else {
-            return;
-        }
-        const ToolOutcome outcome = runImageTool(std::move(args), place);
-        settings.results->Finish(index, reasonOf(outcome), outcome.exitStatus);
-    } catch (...) {
-        // Out of memory: the item stays not run.
-    }
-}
 
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed) {
@@ -168,17 +328,14 @@ void runConvJob(const ConvSettings& settings, const std::function<void(int)>& pr
 
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed, const WorkerStarter& startWorker) {
-    CompletionGroup group;
-    // Outlives the workers, which may ask it for names until they are drained.
+    // Outlives the workers, which may ask it for names until they are joined.
     SharedNames names(!settings.replaceExisting);
-    std::vector<std::jthread> workers;
     try {
-        runItems(settings, progress, startWorker, group, names, workers);
+        runItems(settings, progress, startWorker, names);
     } catch (...) {
         // Out of memory or a failing report: the job ends here, and the items
         // it did not reach stay not run.
     }
-    // Every started worker is counted, so this wait ends.
-    drain(group, workers);
+    if (settings.cancel && settings.cancel->IsSet()) settings.results->CancelUnfinished();
     if (completed) completed();
 }

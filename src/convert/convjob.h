@@ -1,6 +1,7 @@
 #pragma once
-// The batch conversion job: every image of the source list, in list order,
-// converted into the job's folder with at most threadLimitCnt tool runs alive.
+// The batch conversion job: every image of the source list, named in list
+// order, converted into the job's folder with at most threadLimitCnt tool
+// runs alive.
 
 #include <cstddef>
 #include <functional>
@@ -11,12 +12,13 @@
 #include "convert/imagetool.h"
 #include "srclist/srclistmodel.h"
 
-class CompletionGroup;
-
-// Runs the whole job on the calling thread. progress receives the running
-// count after each item is handed to a worker; completed runs once, on every
-// way out, after every worker has finished. Each item's result is in
-// settings.results by then.
+// Runs the whole job on the calling thread. Small images share tool runs and
+// large ones run alone; at most threadLimitCnt runs are at work at once (one
+// with a limit of 0 or less), each worker taking the next run as soon as its
+// own has ended. progress receives 1 + the count of images done, on the
+// calling thread, as they finish; completed runs once, on every way out,
+// after every worker has finished. Each item's result is in settings.results
+// by then.
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed);
 
@@ -24,9 +26,3 @@ void runConvJob(const ConvSettings& settings, const std::function<void(int)>& pr
 using WorkerStarter = std::function<std::jthread(std::function<void()>)>;
 void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
                 const std::function<void()>& completed, const WorkerStarter& startWorker);
-
-// Converts item number index by the work type, its output put in place by
-// place, records its result and marks itself done in the counter and the group on every way out. Never throws.
-void convWorker(const ConvSettings& settings, const std::wstring& workType, const std::wstring& src,
-                const std::wstring& out, int quality, const SrcListItem& item, size_t index, CompletionGroup& group,
-                const OutputPlacer& place);

@@ -18,6 +18,7 @@ enum class ItemReason {
     TimeLimit,       // the tool ran past the time limit and was ended
     NoOutput,        // the tool left no output, or an empty one
     NotPlaced,       // the output could not be moved to its place
+    Cancelled,       // the user stopped the job before the item was converted
 };
 
 struct ItemResult {
@@ -44,6 +45,12 @@ public:
         if (index >= items_.size()) return;
         items_[index].reason = reason;
         items_[index].exitStatus = exitStatus;
+    }
+    // After a stop: what was not converted, was not because of it.
+    void CancelUnfinished() {
+        std::lock_guard lock(mutex_);
+        for (ItemResult& item : items_)
+            if (item.reason == ItemReason::NotRun) item.reason = ItemReason::Cancelled;
     }
     std::vector<ItemResult> Items() const {
         std::lock_guard lock(mutex_);

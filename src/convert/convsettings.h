@@ -3,10 +3,12 @@
 // never changed while it runs.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "convert/convresults.h"
+#include "convert/jobcancel.h"
 
 class SrcListModel;
 
@@ -27,6 +29,10 @@ struct ConvSettings {
     std::wstring workType = L"none";  // "none", "width" or "height"
     int convQuality = 0;
     int threadLimitCnt = 0;
+    // Set by the user's stop: no run starts any more and the runs at work end.
+    std::shared_ptr<JobCancel> cancel = std::make_shared<JobCancel>();
+    // Told, on a worker's thread, the source of an image whose run starts.
+    std::function<void(const std::wstring& source)> nowConverting;
     // Files already at an output's name: replaced only when the user said so;
     // otherwise the new output takes the next free number past them.
     bool replaceExisting = false;

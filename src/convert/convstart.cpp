@@ -208,6 +208,7 @@ std::wstring reasonText(const ItemResult& r) {
         case ItemReason::TimeLimit: return L"시간 제한을 넘어 중단되었습니다";
         case ItemReason::NoOutput: return L"결과 파일이 만들어지지 않았습니다";
         case ItemReason::NotPlaced: return L"결과 파일을 제자리로 옮길 수 없습니다";
+        case ItemReason::Cancelled: return L"취소되어 변환하지 않았습니다";
     }
     return L"알 수 없는 이유";
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "base/paths.h"
 #include "base/files.h"
 #include "base/random.h"
 #include "convert/toolpolicy.h"
+#include "win32/handles.h"
 #include "win32/process.h"
 #include "win32/text.h"
 
@@ -87,41 +89,149 @@ void removeStaleToolOutputs(std::chrono::seconds olderThan) {
         olderThan);
 }
 
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place) {
-    if (args.empty() || magickPath.empty()) return {ToolResult::NotStarted};
-    // The tool reads a policy from its current folder too: run it in its own
-    // folder, and only when the policy there is ours.
-    if (!magickPolicyIsOwn(magickPolicyPath())) return {ToolResult::NotConfined};
-    const std::wstring toolFolder = JoinPath({magickPath, L".."});
+namespace {
 
-    // The tool cannot write a path of 260 characters or more; a short name in
-    // its folder, with the output's extension for the format, it can.
-    const std::wstring output = args.back();
-    const std::wstring temp = JoinPath({toolFolder, L"tirvo_out_" + randByte(8) + pathExtension(output)});
-    args.back() = escapeToolOutputName(temp);
+// A short name in the tool's folder, with the output's extension for the
+// format: the tool cannot write a path of 260 characters or more.
+std::wstring tempOutputFor(const std::wstring& toolFolder, const std::wstring& output) {
+    return JoinPath({toolFolder, L"tirvo_out_" + randByte(8) + pathExtension(output)});
+}
 
+bool hasOutput(const std::wstring& temp) { return fileSizeOf(temp).value_or(0) != 0; }
+
+// True while another process holds the file open: the tool still writing it.
+bool isOpenElsewhere(const std::wstring& path) {
+    win32::UniqueHandle h(CreateFileW(LongPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !h && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+ToolOutcome placed(const ToolImage& image, const std::wstring& temp, unsigned long exitStatus) {
+    const std::wstring& output = image.args.back();
+    const bool ok = image.place ? image.place(temp) : moveFileIntoPlace(temp, output, true) == Placed::Yes;
+    return {ok ? ToolResult::Converted : ToolResult::NotPlaced, exitStatus};
+}
+
+win32::ProcessOptions toolOptions(const std::wstring& toolFolder) {
     win32::ProcessOptions options;
     options.hidden = true;
     options.nullStdHandles = true;
     options.environment = toolEnvironment();
     options.currentDirectory = toolFolder;
-    const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, options, timeLimitMs.load());
+    return options;
+}
 
-    ToolOutcome outcome{ToolResult::Converted, end.exitCode};
-    if (end.how == win32::ProcessEnd::How::NotStarted) {
-        outcome.result = ToolResult::NotStarted;
-    } else if (end.how == win32::ProcessEnd::How::TimedOut) {
-        outcome.result = ToolResult::TimeLimit;
-    } else if (end.exitCode != 0) {
-        outcome.result = ToolResult::ExitStatus;
-    } else if (fileSizeOf(temp).value_or(0) == 0) {
-        outcome.result = ToolResult::NoOutput;
-    } else if (!(place ? place(temp) : moveFileIntoPlace(temp, output, true) == Placed::Yes)) {
-        outcome.result = ToolResult::NotPlaced;
+}  // namespace
+
+size_t groupedCommandLength(const std::vector<std::wstring>& args) {
+    // Each argument quoted with a blank between, the output replaced by a
+    // temporary name of at most 40 characters in the tool's folder, and the
+    // brackets and write around it.
+    size_t n = 64 + magickPath.size();
+    for (size_t i = 0; i + 1 < args.size(); ++i) n += win32::QuoteArgument(args[i]).size() + 1;
+    return n;
+}
+
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place, HANDLE cancel) {
+    std::vector<ToolImage> one;
+    one.push_back({std::move(args), place});
+    return runImageToolGroup(std::move(one), cancel).front();
+}
+
+std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel) {
+    const size_t n = images.size();
+    if (n == 0) return {};
+    for (const ToolImage& image : images)
+        if (image.args.empty() || magickPath.empty()) return std::vector<ToolOutcome>(n, {ToolResult::NotStarted});
+    // The tool reads a policy from its current folder too: run it in its own
+    // folder, and only when the policy there is ours.
+    if (!magickPolicyIsOwn(magickPolicyPath())) return std::vector<ToolOutcome>(n, {ToolResult::NotConfined});
+    const std::wstring toolFolder = JoinPath({magickPath, L".."});
+
+    // Every image but the last in brackets, written and let go; the last one
+    // as a run of its own ends, so that one image gives exactly its own
+    // command.
+    std::vector<std::wstring> temps, args;
+    for (size_t i = 0; i < n; ++i) {
+        const std::vector<std::wstring>& own = images[i].args;
+        temps.push_back(tempOutputFor(toolFolder, own.back()));
+        const std::wstring written = escapeToolOutputName(temps.back());
+        if (i + 1 < n) {
+            args.emplace_back(L"(");
+            args.insert(args.end(), own.begin(), own.end() - 1);
+            args.insert(args.end(), {L"-write", written, L"+delete", L")"});
+        } else {
+            args.insert(args.end(), own.begin(), own.end() - 1);
+            args.push_back(written);
+        }
+    }
+
+    // At the time limit, the last output started may still be being written.
+    std::optional<size_t> lastStarted;
+    bool lastStillWritten = false;
+    auto lookBeforeEnd = [&] {
+        for (size_t i = n; i-- > 0;) {
+            if (!fileSizeOf(temps[i])) continue;
+            lastStarted = i;
+            lastStillWritten = isOpenElsewhere(temps[i]);
+            break;
+        }
+    };
+    const unsigned long long limit = std::min<unsigned long long>(
+        static_cast<unsigned long long>(timeLimitMs.load()) * n, INFINITE - 1);
+    const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, toolOptions(toolFolder),
+                                                  static_cast<unsigned long>(limit), cancel, lookBeforeEnd);
+
+    std::vector<ToolOutcome> outcomes(n);
+    using How = win32::ProcessEnd::How;
+    switch (end.how) {
+    case How::NotStarted:
+        outcomes.assign(n, {ToolResult::NotStarted});
+        break;
+    case How::Cancelled:
+        outcomes.assign(n, {ToolResult::Cancelled});
+        break;
+    case How::Exited:
+        if (end.exitCode == 0) {
+            for (size_t i = 0; i < n; ++i)
+                outcomes[i] = hasOutput(temps[i]) ? placed(images[i], temps[i], 0) : ToolOutcome{ToolResult::NoOutput};
+            break;
+        }
+        if (n == 1) {
+            outcomes[0] = {ToolResult::ExitStatus, end.exitCode};
+            break;
+        }
+        {
+            // The last output there may be whole or cut short by a failed
+            // write, and the image after it is the one the tool stopped at:
+            // a run of their own tells each one's fate exactly.
+            size_t last = n;
+            for (size_t i = n; i-- > 0;)
+                if (hasOutput(temps[i])) {
+                    last = i;
+                    break;
+                }
+            const size_t done = last == n ? 0 : last;
+            const size_t aloneUpTo = last == n ? 0 : last + 1;
+            for (size_t i = 0; i < done; ++i) outcomes[i] = placed(images[i], temps[i], 0);
+            for (size_t i = done; i < n; ++i)
+                outcomes[i] = {i <= aloneUpTo ? ToolResult::RunAlone : ToolResult::NotReached, end.exitCode};
+        }
+        break;
+    case How::TimedOut: {
+        // The image in progress fails; the ones before it count; the rest
+        // go to other runs.
+        // A run of one image fails whatever it left, as it always has.
+        const size_t inProgress = !lastStarted || n == 1 ? 0 : lastStillWritten ? *lastStarted : *lastStarted + 1;
+        for (size_t i = 0; i < inProgress && i < n; ++i) outcomes[i] = placed(images[i], temps[i], 0);
+        if (inProgress < n) outcomes[inProgress] = {ToolResult::TimeLimit};
+        for (size_t i = inProgress + 1; i < n; ++i) outcomes[i] = {ToolResult::NotReached};
+        break;
+    }
     }
     // Whatever is left is a partial or unwanted file of a failed run.
-    if (!outcome.ok()) DeleteFileW(temp.c_str());
-    return outcome;
+    for (size_t i = 0; i < n; ++i)
+        if (!outcomes[i].ok()) DeleteFileW(LongPath(temps[i]).c_str());
+    return outcomes;
 }
 
 std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,

@@ -2,6 +2,8 @@
 // One run of the image tool per image, judged by how the tool ended and by the
 // output file it left.
 
+#include <windows.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,7 +26,7 @@ std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::w
 std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
                                             int quality, int rotate);
 
-// How one run of the tool ended.
+// How one image of a run of the tool ended.
 enum class ToolResult {
     Converted,
     NotConfined,  // the policy beside the tool is not the program's own: not run
@@ -33,6 +35,10 @@ enum class ToolResult {
     TimeLimit,    // the tool ran past the time limit and was ended
     NoOutput,     // status 0 but no output, or an empty one
     NotPlaced,    // the output could not be moved to its place
+    Cancelled,    // the run was ended by the cancel event
+    // A run of several images that ended early for another image's sake:
+    NotReached,   // convert it in another run
+    RunAlone,     // convert it in a run of its own, which judges it alone
 };
 
 struct ToolOutcome {
@@ -41,15 +47,36 @@ struct ToolOutcome {
     bool ok() const { return result == ToolResult::Converted; }
 };
 
+// Puts the tool's finished temporary output in its place: true when it did.
+using OutputPlacer = std::function<bool(const std::wstring& temp)>;
+
+// One image of a run: its argument list as a run of its own takes it (the
+// source first, the output last), and where its output goes: when place is
+// empty, moved to the output, replacing what is there.
+struct ToolImage {
+    std::vector<std::wstring> args;
+    OutputPlacer place;
+};
+
 // Runs the tool at magickPath with args and waits for it, at most the time
 // limit. The last argument is the output file: the tool writes a short
-// temporary name in its own folder, which is moved to the output when the
-// tool ended with status 0 and left a non-empty file. The tool runs in its own
+// temporary name in its own folder, which is put in place when the tool
+// ended with status 0 and left a non-empty file. The tool runs in its own
 // folder with its own policy, and not at all when that policy is not ours.
-// place, when given, puts the temporary output in its place instead (true
-// when it did): the batch job decides there what becomes of a file in the way.
-using OutputPlacer = std::function<bool(const std::wstring& temp)>;
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {});
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {}, HANDLE cancel = nullptr);
+
+// One run of the tool converting every image given, in order, each exactly
+// as a run of its own would, with a time limit that grows with their number;
+// an outcome per image. The tool stops at the first image it cannot read:
+// the images done before it count, and the others come back NotReached, or
+// RunAlone where only a run of their own can tell what became of them. A set
+// cancel event ends the run and every image comes back Cancelled.
+std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel = nullptr);
+
+// The characters one image adds to a grouped run's command line.
+size_t groupedCommandLength(const std::vector<std::wstring>& args);
+// What a command line may hold, with room for the tool's path.
+inline constexpr size_t kCommandLineRoom = 30000;
 
 // Deletes temporary outputs that runs cut short by the end of the program
 // left in the tool's folder, once older than the given age.

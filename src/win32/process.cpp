@@ -121,15 +121,21 @@ bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& ar
 }
 
 ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
-                    const ProcessOptions& options, unsigned long timeLimitMs) {
+                    const ProcessOptions& options, unsigned long timeLimitMs, HANDLE cancel,
+                    const std::function<void()>& beforeTimeLimitEnd) {
+    if (cancel && WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) return {ProcessEnd::How::Cancelled, 0};
     Started started = startProcess(program, args, options);
     if (!started.process) return {ProcessEnd::How::NotStarted, 0};
-    if (WaitForSingleObject(started.process.get(), timeLimitMs) != WAIT_OBJECT_0) {
+    const HANDLE waits[] = {started.process.get(), cancel};
+    const DWORD woke = WaitForMultipleObjects(cancel ? 2 : 1, waits, FALSE, timeLimitMs);
+    if (woke != WAIT_OBJECT_0) {
+        const bool cancelled = woke == WAIT_OBJECT_0 + 1;
+        if (!cancelled && beforeTimeLimitEnd) beforeTimeLimitEnd();
         TerminateProcess(started.process.get(), ERROR_TIMEOUT);
         // Once it has gone, its files are closed and can be removed; ending a
         // process takes moments, so this wait is bounded too.
         WaitForSingleObject(started.process.get(), 30000);
-        return {ProcessEnd::How::TimedOut, 0};
+        return {cancelled ? ProcessEnd::How::Cancelled : ProcessEnd::How::TimedOut, 0};
     }
     DWORD code = 0;
     GetExitCodeProcess(started.process.get(), &code);

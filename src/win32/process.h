@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct ProcessOptions {
 
 // How a process run to its end ended.
 struct ProcessEnd {
-    enum class How { NotStarted, Exited, TimedOut };
+    enum class How { NotStarted, Exited, TimedOut, Cancelled };
     How how;
     unsigned long exitCode;  // when Exited
 };
@@ -39,9 +40,12 @@ struct ProcessEnd {
 bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options);
 
 // Starts program with args and waits for it, at most timeLimitMs; a process
-// still running then is ended. The options' wait flag plays no part.
+// still running then is ended, after beforeTimeLimitEnd (when given) has
+// looked at it still running. A cancel event (when given) that is set ends
+// the process as well. The options' wait flag plays no part.
 ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
-                    const ProcessOptions& options, unsigned long timeLimitMs);
+                    const ProcessOptions& options, unsigned long timeLimitMs, HANDLE cancel = nullptr,
+                    const std::function<void()>& beforeTimeLimitEnd = {});
 
 // The value of an environment variable, empty when it is not set.
 std::wstring EnvironmentValue(const wchar_t* name);

@@ -201,7 +201,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         // Until the run has ended, the window answers a message sent from
         // elsewhere as a person's input would be taken.
         std::atomic<ULONGLONG> worst{0};
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, asked{false};
         std::jthread asker([&] {
             while (!done) {
                 const ULONGLONG t = GetTickCount64();
@@ -210,10 +210,13 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
                 worst = std::max<ULONGLONG>(worst, GetTickCount64() - t);
                 Sleep(20);
             }
+            asked = true;
         });
         EXPECT_TRUE(pumpUntil([&] { return runs("end") == 1; }, 10000));
         pumpFor(300);
         done = true;
+        // Answering its last message, which a plain join would leave waiting.
+        pumpUntil([&] { return asked.load(); }, 10000);
         asker.join();
         EXPECT_LT(worst.load(), 100u);
         EXPECT_TRUE(listFiles(workTempDir).empty()) << "the abandoned preview's file is removed";

@@ -67,6 +67,12 @@ std::vector<ToolRun> toolRuns(const std::wstring& log) {
     return runs;
 }
 
+std::vector<ItemReason> reasons(const ConvSettings& s) {
+    std::vector<ItemReason> out;
+    for (const auto& r : s.results->Items()) out.push_back(r.reason);
+    return out;
+}
+
 class FakeJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,8 +89,17 @@ protected:
         SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", nullptr);
         setToolTimeLimit(savedLimit);
     }
+    // Small images (no file: their size cannot be read), which share runs.
     void addItems(int n) {
         for (int i = 0; i < n; ++i) model.items.push_back(item(dir.path(), L"img" + std::to_wstring(i) + L".jpg"));
+    }
+    // Large photos as their headers tell (12 megapixels), which run alone.
+    void addLargeItems(int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::wstring name = L"big" + std::to_wstring(i) + L".png";
+            writeFile(dir / name, grayPng(4000, 3000, 1));
+            model.items.push_back(item(dir.path(), name));
+        }
     }
 
     TempDir dir;
@@ -94,7 +109,7 @@ protected:
     std::chrono::milliseconds savedLimit = toolTimeLimit();
 };
 
-TEST_F(FakeJobTest, EachItemRunsTheToolOnceAndReportsInOrder) {
+TEST_F(FakeJobTest, SmallImagesShareARunAndTheCountIsReportedInOrder) {
     addItems(5);
     model.items[1].checked = true;  // check marks play no part
     const Reports r = run(settings);
@@ -102,12 +117,22 @@ TEST_F(FakeJobTest, EachItemRunsTheToolOnceAndReportsInOrder) {
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0) << "completion comes after every worker finished";
     const auto runs = toolRuns(log);
-    ASSERT_EQ(runs.size(), 5u);
-    for (const auto& run : runs) EXPECT_GT(run.end, 0u) << run.out;
+    ASSERT_EQ(runs.size(), 1u) << "one run converts them all";
+    EXPECT_GT(runs[0].end, 0u);
     std::vector<std::wstring> outs;
     for (const auto& name : listFiles(settings.targetPath)) outs.push_back(name);
     EXPECT_EQ(outs, (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg", L"0003_trip.jpg",
                                                L"0004_trip.jpg", L"0005_trip.jpg"}));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(5, ItemReason::Converted));
+}
+
+TEST_F(FakeJobTest, LargePhotosRunAlone) {
+    addLargeItems(3);
+    settings.threadLimitCnt = 1;
+    run(settings);
+    EXPECT_EQ(toolRuns(log).size(), 3u);
+    EXPECT_EQ(listFiles(settings.targetPath),
+              (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg", L"0003_trip.jpg"}));
 }
 
 TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
@@ -117,29 +142,53 @@ TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
     EXPECT_FALSE(fileExists(log));
 }
 
-TEST_F(FakeJobTest, LimitTwoDrainsBothBeforeStartingTheThird) {
-    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"1200");
+// The most runs alive at one moment.
+size_t mostAliveAtOnce(const std::vector<ToolRun>& runs) {
+    size_t most = 0;
+    for (const ToolRun& a : runs) {
+        size_t alive = 0;
+        for (const ToolRun& b : runs) alive += b.start <= a.start && a.start < b.end;
+        most = std::max(most, alive);
+    }
+    return most;
+}
+
+TEST_F(FakeJobTest, TheLimitHoldsAndAWorkerTakesTheNextRunWithoutWaitingForTheOthers) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
+    // The first photo takes long; the others follow one another beside it.
+    EnvironmentOverride slow(L"FAKE_MAGICK_SLOW_ON", std::wstring(L"big0.=2500"));
     settings.threadLimitCnt = 2;
-    addItems(4);
+    addLargeItems(6);
+    run(settings);
+    const std::vector<ToolRun> runs = toolRuns(log);
+    ASSERT_EQ(runs.size(), 6u);
+    for (const ToolRun& r : runs) ASSERT_GT(r.end, 0u) << r.out;
+    EXPECT_EQ(mostAliveAtOnce(runs), 2u);
+    // The other place saw the five other runs follow one another while the
+    // long one went on: no wave waited for it.
+    const ToolRun& longest = *std::max_element(runs.begin(), runs.end(), [](const ToolRun& a, const ToolRun& b) {
+        return a.end - a.start < b.end - b.start;
+    });
+    size_t endedMeanwhile = 0;
+    for (const ToolRun& r : runs) endedMeanwhile += &r != &longest && r.end < longest.end;
+    EXPECT_EQ(endedMeanwhile, 5u);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(6, ItemReason::Converted));
+}
+
+TEST_F(FakeJobTest, TheLimitHoldsForManyRuns) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"200");
+    settings.threadLimitCnt = 3;
+    addLargeItems(9);
     run(settings);
     const auto runs = toolRuns(log);
-    ASSERT_EQ(runs.size(), 4u);
-    // By start: 1 and 2 come first in either order, then 3 and 4.
-    std::vector<ToolRun> byCount(runs);
-    std::sort(byCount.begin(), byCount.end(), [](const ToolRun& a, const ToolRun& b) { return a.start < b.start; });
-    const ToolRun &one = byCount[0], &two = byCount[1], &three = byCount[2], &four = byCount[3];
-    EXPECT_LT(one.start, two.end) << "1 and 2 run together";
-    EXPECT_LT(two.start, one.end) << "1 and 2 run together";
-    EXPECT_GT(three.start, std::max(one.end, two.end)) << "3 starts after both have finished";
-    EXPECT_GT(four.start, std::max(one.end, two.end));
-    EXPECT_LT(three.start, four.end) << "3 and 4 run together";
-    EXPECT_LT(four.start, three.end) << "3 and 4 run together";
+    ASSERT_EQ(runs.size(), 9u);
+    EXPECT_EQ(mostAliveAtOnce(runs), 3u);
 }
 
 TEST_F(FakeJobTest, LimitZeroConvertsOneAtATime) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"200");
     settings.threadLimitCnt = 0;
-    addItems(3);
+    addLargeItems(3);
     run(settings);
     auto runs = toolRuns(log);
     ASSERT_EQ(runs.size(), 3u);
@@ -176,12 +225,6 @@ TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
     EXPECT_EQ(args(argLines[2]), (std::vector<std::string>{"-auto-orient", "-resize", "x480", "-quality", "60",
                                                            "-rotate", "90", "-background", "white", "-alpha",
                                                            "remove"}));
-}
-
-std::vector<ItemReason> reasons(const ConvSettings& s) {
-    std::vector<ItemReason> out;
-    for (const auto& r : s.results->Items()) out.push_back(r.reason);
-    return out;
 }
 
 TEST_F(FakeJobTest, EachItemsResultIsKept) {
@@ -264,7 +307,8 @@ TEST_F(FakeJobTest, FailingThreadStartsStillConvertAndReportCompletionOnce) {
 
 TEST_F(FakeJobTest, AFailingReportEndsTheJobWithOneCompletionAfterItsWorkers) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
-    addItems(4);
+    settings.threadLimitCnt = 1;
+    addLargeItems(6);
     Reports r;
     runConvJob(
         settings,
@@ -278,8 +322,62 @@ TEST_F(FakeJobTest, AFailingReportEndsTheJobWithOneCompletionAfterItsWorkers) {
         });
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0) << "started workers are joined first";
-    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::Converted,
-                                                          ItemReason::NotRun, ItemReason::NotRun}));
+    EXPECT_EQ(r.progress, (std::vector<int>{2, 3}));
+    const auto got = reasons(settings);
+    EXPECT_EQ(std::vector<ItemReason>(got.begin(), got.begin() + 3), std::vector<ItemReason>(3, ItemReason::Converted));
+    // The fourth may have been taken before the report failed; no later one was.
+    EXPECT_EQ(std::vector<ItemReason>(got.begin() + 4, got.end()), std::vector<ItemReason>(2, ItemReason::NotRun));
+}
+
+TEST_F(FakeJobTest, ARunEndedAtItsTimeLimitKeepsWhatItPlacedAndConvertsTheRestAnew) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"100");
+    EnvironmentOverride stall(L"FAKE_MAGICK_STALL_ON", std::wstring(L"img1."));
+    setToolTimeLimit(std::chrono::milliseconds(1500));
+    addItems(3);
+    run(settings);
+    EXPECT_EQ(reasons(settings),
+              (std::vector<ItemReason>{ItemReason::Converted, ItemReason::TimeLimit, ItemReason::Converted}));
+    const auto runs = toolRuns(log);
+    ASSERT_EQ(runs.size(), 2u) << "one run of all three, then one of the last";
+    EXPECT_EQ(splitLoggedArgs(readFakeLog(log)[0][2]).front(), "(") << "the first run held several images";
+    EXPECT_EQ(listFiles(settings.targetPath), (std::vector<std::wstring>{L"0001_trip.jpg", L"0003_trip.jpg"}));
+    EXPECT_EQ(readFile(settings.targetPath + L"\\0001_trip.jpg"), "fake");
+}
+
+TEST_F(FakeJobTest, ABadImageInTheMiddleOfARunCostsOnlyItself) {
+    EnvironmentOverride fail(L"FAKE_MAGICK_FAIL_ON", std::wstring(L"img2."));
+    addItems(5);
+    run(settings);
+    std::vector<ItemReason> want(5, ItemReason::Converted);
+    want[2] = ItemReason::ExitStatus;
+    EXPECT_EQ(reasons(settings), want);
+    EXPECT_EQ(settings.results->Items()[2].exitStatus, 1u);
+    EXPECT_EQ(listFiles(settings.targetPath).size(), 4u);
+    // All five, then the last one placed and the bad one on their own, then
+    // the two it stopped before.
+    EXPECT_LE(toolRuns(log).size(), 4u);
+}
+
+TEST_F(FakeJobTest, ACommandLineThatWouldPassTheLimitIsSplit) {
+    std::wstring deep = dir.path();
+    for (int i = 0; i < 3; ++i) deep += L"\\" + std::wstring(240, static_cast<wchar_t>(L'a' + i));
+    for (int i = 0; i < 150; ++i) model.items.push_back(item(deep, L"img" + std::to_wstring(i) + L".jpg"));
+    settings.threadLimitCnt = 1;
+    run(settings);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(150, ItemReason::Converted));
+    size_t total = 0;
+    const auto rows = readFakeLog(log);
+    size_t runs = 0;
+    for (const auto& row : rows) {
+        if (row[0] != "start") continue;
+        ++runs;
+        size_t length = 0;
+        for (const std::string& arg : splitLoggedArgs(row[2])) length += win32::Widen(arg).size() + 3;
+        EXPECT_LT(length, 32767u - 300u);
+        total += length;
+    }
+    EXPECT_GT(total, 32767u) << "the images would not fit one command line";
+    EXPECT_GE(runs, 2u);
 }
 
 TEST_F(FakeJobTest, NeverEndingToolRunsAreEndedAndCountedFailed) {

@@ -267,6 +267,61 @@ TEST_F(RealToolTest, ConvertsEachSourceFormatWithResizeAndRotation) {
     }
 }
 
+// The file without a PNG's tIME chunk, which holds the moment it was written;
+// other files as they are.
+std::string withoutWriteTime(const std::string& bytes) {
+    if (bytes.rfind("\x89PNG", 0) != 0) return bytes;
+    std::string out = bytes.substr(0, 8);
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        const size_t length = (size_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (bytes.compare(at + 4, 4, "tIME") != 0) out += bytes.substr(at, length + 12);
+        at += length + 12;
+    }
+    return out;
+}
+
+TEST_F(RealToolTest, AnImageConvertedInARunOfManyIsByteIdenticalToItsOwnRun) {
+    const std::wstring oriented = dir / L"oriented.jpg";
+    writeFile(oriented, withExifOrientation(readFile(fixture(L"photo.jpg")), 6));
+    struct Case {
+        std::wstring source;
+        const wchar_t* ext;
+        const char* kind;  // quality, width, height
+        int size, rotate;
+    };
+    const Case cases[] = {
+        {fixture(L"photo.jpg"), L".jpg", "quality", 0, 0},     {fixture(L"photo.png"), L".webp", "width", 100, 90},
+        {fixture(L"photo.bmp"), L".png", "height", 20, -90},   {fixture(L"photo.webp"), L".jpg", "width", 40, 180},
+        {fixture(L"disc.png"), L".jpg", "quality", 0, 0},      {fixture(L"disc.webp"), L".png", "height", 48, 270},
+        {oriented, L".webp", "width", 30, 0},                  {fixture(L"photo4x3.jpg"), L".jpg", "height", 200, -270},
+        {fixture(L"redleft.png"), L".webp", "quality", 0, -180}, {oriented, L".png", "quality", 0, 90},
+    };
+    auto argsFor = [](const Case& c, const std::wstring& out) {
+        if (std::string(c.kind) == "width") return widthConvertArgs(c.source, out, c.size, 80, c.rotate);
+        if (std::string(c.kind) == "height") return heightConvertArgs(c.source, out, c.size, 80, c.rotate);
+        return qualityConvertArgs(c.source, out, 80, c.rotate);
+    };
+    std::vector<ToolImage> group;
+    std::vector<std::wstring> alone, grouped;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        alone.push_back(dir / (L"alone" + std::to_wstring(i) + cases[i].ext));
+        grouped.push_back(dir / (L"grouped" + std::to_wstring(i) + cases[i].ext));
+        ASSERT_TRUE(runImageTool(argsFor(cases[i], alone.back())).ok()) << i;
+        group.push_back({argsFor(cases[i], grouped.back()), {}});
+    }
+    const std::vector<ToolOutcome> outcomes = runImageToolGroup(std::move(group));
+    ASSERT_EQ(outcomes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(outcomes[i].ok()) << i;
+        // Byte for byte, but for the moment of writing a PNG carries.
+        const std::string a = withoutWriteTime(readFile(alone[i])), g = withoutWriteTime(readFile(grouped[i]));
+        EXPECT_FALSE(a.empty()) << i;
+        EXPECT_TRUE(a == g) << "case " << i << ": " << identify(alone[i]) << " alone, " << identify(grouped[i])
+                            << " grouped";
+    }
+}
+
 TEST_F(RealToolTest, ExifOrientationIsAppliedBeforeResizeAndRotation) {
     const std::wstring src = dir / L"oriented.jpg";
     // Orientation 6: the stored 64x32 picture is shown turned right, 32x64.

@@ -1,13 +1,19 @@
 // Stand-in for the image tool: logs its arguments and current folder with
-// start and end times,
-// waits as long as FAKE_MAGICK_SLEEP_MS says (for ever with "never") and
-// writes its last argument as the output file unless FAKE_MAGICK_NO_OUTPUT is
-// set; FAKE_MAGICK_OUTPUT gives the file's content instead of "fake", and
-// FAKE_MAGICK_EXIT the exit status.
+// start and end times, and writes each image's output in turn ("fake", or
+// FAKE_MAGICK_OUTPUT's content; nothing with FAKE_MAGICK_NO_OUTPUT). A run
+// of several images has them as the program gives them: "( SRC … -write OUT
+// +delete )" each, then the last "SRC … OUT". Before each output it waits
+// FAKE_MAGICK_SLEEP_MS (for ever with "never"), and as long again as
+// FAKE_MAGICK_SLOW_ON ("part=ms") says for a source holding that part. At a
+// source holding FAKE_MAGICK_STALL_ON it waits for ever; at one holding
+// FAKE_MAGICK_FAIL_ON it stops with FAKE_MAGICK_EXIT (1 when unset), as the
+// tool does at an image it cannot read. FAKE_MAGICK_EXIT is the exit status
+// otherwise too.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,24 +63,47 @@ int wmain() {
     if (!log.empty())
         logLine(log, "start\t" + std::to_string(now()) + "\t" + args + "\t" + utf8(std::wstring(cwd, cwdLength)) + "\n");
 
-    const std::wstring sleep = env(L"FAKE_MAGICK_SLEEP_MS");
-    if (sleep == L"never") {
-        for (;;) Sleep(INFINITE);
+    struct Image {
+        std::wstring src, out;
+    };
+    std::vector<Image> images;
+    int i = 1;
+    while (i < argc && std::wstring(argv[i]) == L"(") {
+        Image image{i + 1 < argc ? argv[i + 1] : L""};
+        for (i += 2; i < argc && std::wstring(argv[i]) != L")"; ++i)
+            if (std::wstring(argv[i]) == L"-write" && i + 1 < argc) image.out = argv[i + 1];
+        images.push_back(image);
+        ++i;
     }
-    if (!sleep.empty()) Sleep(static_cast<DWORD>(std::stoul(sleep)));
+    if (i < argc) images.push_back({argv[i], argv[argc - 1]});
 
-    if (argc > 1 && env(L"FAKE_MAGICK_NO_OUTPUT").empty()) {
-        HANDLE f = CreateFileW(argv[argc - 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (f != INVALID_HANDLE_VALUE) {
-            const bool given = GetEnvironmentVariableW(L"FAKE_MAGICK_OUTPUT", nullptr, 0) > 0;
-            const std::string content = given ? utf8(env(L"FAKE_MAGICK_OUTPUT")) : std::string("fake");
-            DWORD wrote;
-            WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr);
-            CloseHandle(f);
+    const std::wstring status = env(L"FAKE_MAGICK_EXIT");
+    const std::wstring sleep = env(L"FAKE_MAGICK_SLEEP_MS"), slow = env(L"FAKE_MAGICK_SLOW_ON");
+    const std::wstring stallOn = env(L"FAKE_MAGICK_STALL_ON"), failOn = env(L"FAKE_MAGICK_FAIL_ON");
+    auto holds = [](const std::wstring& src, const std::wstring& part) {
+        return !part.empty() && src.find(part) != std::wstring::npos;
+    };
+    for (const Image& image : images) {
+        if (sleep == L"never" || holds(image.src, stallOn)) {
+            for (;;) Sleep(INFINITE);
         }
+        if (holds(image.src, failOn)) {
+            if (!log.empty()) logLine(log, "end\t" + std::to_string(now()) + "\t" + out + "\n");
+            return status.empty() ? 1 : std::stoi(status);
+        }
+        if (!sleep.empty()) Sleep(static_cast<DWORD>(std::stoul(sleep)));
+        if (const size_t eq = slow.find(L'='); eq != std::wstring::npos && holds(image.src, slow.substr(0, eq)))
+            Sleep(static_cast<DWORD>(std::stoul(slow.substr(eq + 1))));
+        if (image.out.empty() || !env(L"FAKE_MAGICK_NO_OUTPUT").empty()) continue;
+        HANDLE f = CreateFileW(image.out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) continue;
+        const bool given = GetEnvironmentVariableW(L"FAKE_MAGICK_OUTPUT", nullptr, 0) > 0;
+        const std::string content = given ? utf8(env(L"FAKE_MAGICK_OUTPUT")) : std::string("fake");
+        DWORD wrote;
+        WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr);
+        CloseHandle(f);
     }
     if (!log.empty()) logLine(log, "end\t" + std::to_string(now()) + "\t" + out + "\n");
     LocalFree(argv);
-    const std::wstring status = env(L"FAKE_MAGICK_EXIT");
     return status.empty() ? 0 : std::stoi(status);
 }
