@@ -93,7 +93,8 @@ run_xargs() {
   for f in "$1"/*; do
     printf '%s\0%s\0' "$(winpath "$f")" "$(winpath "$work/out/$(basename "$f").jpg")"
   done | xargs -0 -n 2 -P "$limit" sh -c \
-    'wine "$0" "$1" -auto-orient -resize 800 -quality 75 -background white -alpha remove "$2"' "$tool/magick_x64.exe"
+    'wine "$0" "$1" -auto-orient -resize 800 -quality 75 -background white -alpha remove "$2" 2>/dev/null' \
+    "$tool/magick_x64.exe"
 }
 
 min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/folderpicker.h"
+#include "app/openfolder.h"
 #include "preview/previewmgr.h"
 #include "preview/previewworker.h"
 #include "srclist/srclistmodel.h"
@@ -61,6 +62,8 @@ public:
 
     // The folder picker; tests put a prepared answer in its place.
     FolderPicker pickFolder = pickFolderWithShell;
+    // Shows the job folder when the user asks at the end of a job.
+    FolderOpener openFolder = openFolderInExplorer;
     // A folder to scan as soon as the window has started (a folder dropped on
     // the program's file, given as its first argument).
     std::optional<std::wstring> startFolder;

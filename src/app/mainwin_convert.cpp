@@ -62,21 +62,43 @@ void mainWin::convProc() {
         return;
     }
 
-    auto dlg = NewDialog(main, L"변환중...", 300, 150, std::nullopt);
+    const int total = srcCbModel->RowCount();
+    // Taller than the bare bar needs: the count, the image and 취소 below it.
+    auto dlg = NewDialog(main, L"변환중...", 300, 190, std::nullopt);
     dlg->Label(L"이미지 변환중입니다..");
-    ProgressBar* progress = dlg->ProgressBar(1, srcCbModel->RowCount(), 1);
+    ProgressBar* progress = dlg->ProgressBar(1, total, 1);
+    ::Label* count = dlg->Label(progressCountText(0, total));
+    ::Label* current = dlg->Label(L"");
+    // Stops the job: no run starts any more, the runs at work end and their
+    // temporary outputs go; what is placed stays.
+    ::PushButton* cancel = nullptr;
+    cancel = dlg->PushButton(L"취소", [&settings, &cancel, current] {
+        settings.cancel->Set();
+        cancel->SetEnabled(false);
+        std::ignore = current->SetText(L"취소하는 중...");
+    });
+    // Esc presses it; the close box stays refused.
+    std::ignore = dlg->Dlg()->SetCancelButton(cancel);
+    settings.nowConverting = [dlg, current, stop = settings.cancel](const std::wstring& source) {
+        const std::wstring name = source.substr(source.find_last_of(L'\\') + 1);
+        dlg->Sync([d = dlg->dialog, current, name, stop] {
+            if (!d->IsDisposed() && !stop->IsSet()) std::ignore = current->SetText(name);
+        });
+    };
 
     std::jthread job;
     dlg->startingFunc = [&] {
         // The job reports completion on every way out; should the report
         // itself fail, the dialog could never end, so the program ends with
         // its message instead.
-        job = std::jthread(threadEntry([&settings, dlg, progress] {
+        job = std::jthread(threadEntry([&settings, dlg, progress, count, total] {
             runConvJob(
                 settings,
-                [dlg, progress](int position) {
-                    dlg->Sync([d = dlg->dialog, progress, position] {
-                        if (!d->IsDisposed()) SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
+                [dlg, progress, count, total](int position) {
+                    dlg->Sync([d = dlg->dialog, progress, count, position, total] {
+                        if (d->IsDisposed()) return;
+                        SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
+                        std::ignore = count->SetText(progressCountText(position - 1, total));
                     });
                 },
                 [dlg] { dlg->CloseDLG(0); });
@@ -86,6 +108,8 @@ void mainWin::convProc() {
     dlg->StartForegroundDLG();
     if (job.joinable()) job.join();
 
-    // Told after the dialog has gone, so a failure never looks like success.
-    if (std::optional<std::wstring> summary = failureSummary(settings.results->Items())) MsgBox(*summary, main);
+    // Told after the dialog has gone, so that the end is never taken for the
+    // job still at work.
+    if (AskYesNo(jobSummary(settings.results->Items(), jobFolder) + L"\n\n작업 폴더를 열까요?", main))
+        openFolder(jobFolder);
 }

@@ -47,13 +47,14 @@ double imageCost(const ConvSettings& s, const std::wstring& src) {
 
 // How images are put together in tool runs. Each run pays for the tool's
 // start (a fraction of a second under Wine, tens of milliseconds on
-// Windows) before its first image, so small images share runs until a run
-// holds a few seconds of work. A large photo (above kAlone) runs alone, so
-// progress keeps moving and no image waits behind it. Runs shrink towards
-// the end of the job, so that the last ones finish close together.
+// Windows) before its first image, so small images share runs: a run takes
+// its worker's share of the work still to do (the workers' runs then end
+// close together), at least kMinBudget, so that its start is paid for, and
+// at most kMaxBudget, so that the count keeps moving. A large photo (above
+// kAlone) runs alone, first, so that no image waits behind it.
 constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
-constexpr double kMinBudget = 6;   // Mpx of work a shared run holds at least ...
-constexpr double kMaxBudget = 24;  // ... and at most
+constexpr double kMinBudget = 8;   // Mpx of work a shared run holds at least ...
+constexpr double kMaxBudget = 48;  // ... and at most: about ten seconds here
 
 struct Planned {
     size_t index;
@@ -127,7 +128,7 @@ public:
             remaining_ -= planned_[k].cost;
             return {k};
         }
-        const double budget = std::clamp(remaining_ / (2.0 * workers_), kMinBudget, kMaxBudget);
+        const double budget = std::clamp(remaining_ / workers_, kMinBudget, kMaxBudget);
         std::vector<size_t> run;
         double cost = 0;
         size_t length = 0;

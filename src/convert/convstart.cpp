@@ -213,16 +213,31 @@ std::wstring reasonText(const ItemResult& r) {
     return L"알 수 없는 이유";
 }
 
-std::optional<std::wstring> failureSummary(const std::vector<ItemResult>& results) {
+std::wstring progressCountText(int done, int total) {
+    return std::to_wstring(done) + L" / " + std::to_wstring(total);
+}
+
+std::wstring jobSummary(const std::vector<ItemResult>& results, const std::wstring& jobFolder) {
+    if (results.empty()) return L"목록에 이미지가 없어 변환하지 않았습니다.\n" + jobFolder;
     std::vector<const ItemResult*> failed;
-    for (const ItemResult& r : results)
-        if (!r.ok()) failed.push_back(&r);
-    if (failed.empty()) return std::nullopt;
-    std::wstring text = L"이미지 " + std::to_wstring(results.size()) + L"개 중 " + std::to_wstring(failed.size()) +
-                        L"개를 변환하지 못했습니다.\n";
-    constexpr size_t kListed = 10;
-    for (size_t i = 0; i < failed.size() && i < kListed; ++i)
-        text += L"\n" + fileNameOf(failed[i]->source) + L": " + reasonText(*failed[i]);
-    if (failed.size() > kListed) text += L"\n… 외 " + std::to_wstring(failed.size() - kListed) + L"개";
+    size_t converted = 0, cancelled = 0;
+    for (const ItemResult& r : results) {
+        if (r.ok()) ++converted;
+        else if (r.reason == ItemReason::Cancelled) ++cancelled;
+        else failed.push_back(&r);
+    }
+    std::wstring text = converted == results.size()
+                            ? L"이미지 " + std::to_wstring(converted) + L"개를 모두 변환했습니다.\n"
+                            : L"이미지 " + std::to_wstring(results.size()) + L"개 중 " + std::to_wstring(converted) +
+                                  L"개를 변환했습니다.\n";
+    text += jobFolder;
+    if (!failed.empty()) {
+        text += L"\n\n" + std::to_wstring(failed.size()) + L"개를 변환하지 못했습니다.";
+        constexpr size_t kListed = 10;
+        for (size_t i = 0; i < failed.size() && i < kListed; ++i)
+            text += L"\n" + fileNameOf(failed[i]->source) + L": " + reasonText(*failed[i]);
+        if (failed.size() > kListed) text += L"\n… 외 " + std::to_wstring(failed.size() - kListed) + L"개";
+    }
+    if (cancelled > 0) text += L"\n\n취소되어 " + std::to_wstring(cancelled) + L"개는 변환하지 않았습니다.";
     return text;
 }

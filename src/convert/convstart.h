@@ -77,9 +77,14 @@ std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings);
 // no: keep them and number the new outputs past them, cancel).
 std::wstring inTheWayQuestion(const std::vector<std::wstring>& inTheWay, const std::wstring& jobFolder);
 
-// The message after a job: how many of how many images failed and, for the
-// first ten, the file name and the reason; none when every image converted.
-std::optional<std::wstring> failureSummary(const std::vector<ItemResult>& results);
+// The count the progress dialog shows: "37 / 259".
+std::wstring progressCountText(int done, int total);
+
+// The message after a job: how many images were converted into which
+// folder and, where it applies, how many failed (the first ten named with
+// their reasons) and how many the user's stop left unconverted; a job whose
+// list was empty says so.
+std::wstring jobSummary(const std::vector<ItemResult>& results, const std::wstring& jobFolder);
 
 // The reason of one failed item, for the user.
 std::wstring reasonText(const ItemResult& result);

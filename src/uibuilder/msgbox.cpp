@@ -14,3 +14,8 @@ Answer AskBox(const std::wstring& text, MainWindow* owner) {
         default: return Answer::Cancel;
     }
 }
+
+bool AskYesNo(const std::wstring& text, MainWindow* owner) {
+    return MessageBoxW(owner ? owner->Handle() : nullptr, text.c_str(), L"알림",
+                       MB_YESNO | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDYES;
+}

@@ -17,3 +17,6 @@ enum class Answer { Yes, No, Cancel };
 // A question in the program's box, titled "알림", with the buttons 예, 아니요
 // and 취소 (아니요 the default); closing it answers Cancel.
 Answer AskBox(const std::wstring& text, MainWindow* owner);
+
+// A yes-or-no question in the program's box, titled "알림"; true for 예.
+bool AskYesNo(const std::wstring& text, MainWindow* owner);

@@ -234,18 +234,18 @@ TEST(MainWinConvert, EveryFormatSizeAndNamingPartThroughTheWindow) {
             setCheck(w.hasDateCheck, c.date);
             typeText(w.workNameEdit, c.workName);
 
+            const std::wstring job = target + L"\\" + c.workName;
             const std::wstring before = dateString();
             {
                 ScreenWatcher watcher(main, L"변환중...");
                 click(w.buttons[5]);
                 EXPECT_TRUE(watcher.sawDialog());
                 pumpFor(100);
-                ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{}) << "every image converted: no message";
+                ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(kRows, job)});
             }
             const std::wstring after = dateString();
             EXPECT_TRUE(IsWindowEnabled(main));
 
-            const std::wstring job = target + L"\\" + c.workName;
             const std::vector<Expected> expected = expectedOutputs(c, job);
             Written written = writtenUnder(job);
             std::set<std::wstring> prefixFolders;
@@ -505,8 +505,8 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
     TempDir root;
     const std::wstring log = root / L"tool.log";
     useFakeMagick(log);
-    // Two rounds of two slow runs: the dialog stays up for about three seconds.
-    EnvironmentOverride slow(L"FAKE_MAGICK_SLEEP_MS", std::wstring(L"1500"));
+    // One run of four slow images: the dialog stays up for about three seconds.
+    EnvironmentOverride slow(L"FAKE_MAGICK_SLEEP_MS", std::wstring(L"800"));
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     for (const wchar_t* f : {L"1.jpg", L"2.png", L"3.bmp", L"4.webp"}) writeFile(src + L"\\" + f, "x");
@@ -534,7 +534,7 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
             EXPECT_TRUE(clicks.dialogRefusedClose());
             expectPressesOnMainDuringDialog(watch, main);
             pumpFor(100);
-            EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{});
+            EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{allConverted(4, root / L"out\\job")});
         }
         EXPECT_EQ(w.srcCbModel->RowCount(), 4);
         EXPECT_EQ(shownRows(w.srcTv).size(), 4u);
@@ -550,5 +550,5 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
     size_t starts = 0;
     for (const auto& line : readFakeLog(log))
         if (!line.empty() && line[0] == "start") ++starts;
-    EXPECT_EQ(starts, 4u);
+    EXPECT_EQ(starts, 1u) << "small images share one run";
 }

@@ -121,6 +121,10 @@ std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes) {
     return t;
 }
 
+std::wstring allConverted(int images, const std::wstring& jobFolder) {
+    return L"이미지 " + std::to_wstring(images) + L"개를 모두 변환했습니다.\n" + jobFolder + L"\n\n작업 폴더를 열까요?";
+}
+
 std::set<std::wstring> captions(HWND window) {
     std::set<std::wstring> out;
     EnumChildWindows(

@@ -84,6 +84,9 @@ std::wstring cellText(TableView* tv, int row, int col);
 // Waits, dispatching, until the preview of the source at that rotation is
 // on the view.
 bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
+// The message at the end of a job whose images all converted.
+std::wstring allConverted(int images, const std::wstring& jobFolder);
+
 // Every caption of the window's child controls.
 std::set<std::wstring> captions(HWND window);
 

@@ -291,7 +291,7 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
             click(w.buttons[5]);
             EXPECT_TRUE(job.sawDialog());
         }
-        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{}) << "all converted: no message";
+        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, out + L"\\job")});
 
         auto output = [&](int row, const std::wstring& prefix) {
             wchar_t count[8];

@@ -238,7 +238,7 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
     });
 }
 
-TEST(MainWin, EmptyListStillCreatesTheJobFolderAndEndsSilently) {
+TEST(MainWin, EmptyListStillCreatesTheJobFolderAndSaysSo) {
     Watchdog watchdog(60);
     TempDir root;
     mainWin w;
@@ -249,7 +249,8 @@ TEST(MainWin, EmptyListStillCreatesTheJobFolderAndEndsSilently) {
         click(w.buttons[5]);
         EXPECT_TRUE(isExistFolder(root / L"out\\빈 작업"));
         pumpFor(200);
-        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{});
+        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{L"목록에 이미지가 없어 변환하지 않았습니다.\n" + root / L"out\\빈 작업" +
+                                                             L"\n\n작업 폴더를 열까요?"});
         EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
     });
 }
@@ -317,7 +318,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 EXPECT_TRUE(watcher.mainDisabledDuringDialog());
                 EXPECT_TRUE(watcher.dialogRefusedClose());
                 pumpFor(100);
-                EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{}) << "all converted: no message";
+                EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, job)});
             }
             EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
             std::vector<std::wstring> outputs;
@@ -363,7 +364,8 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
         const SeenBox box = watcher.boxes()[0];
         EXPECT_TRUE(box.owned);
         EXPECT_EQ(findOwnWindow(nullptr, L"변환중..."), nullptr) << "the dialog closed first";
-        EXPECT_EQ(box.text.rfind(L"이미지 6개 중 4개를 변환하지 못했습니다.", 0), 0u) << box.text;
+        EXPECT_EQ(box.text.rfind(L"이미지 6개 중 2개를 변환했습니다.\n" + root / L"out" + L"\n\n4개를 변환하지 못했습니다.", 0), 0u)
+            << box.text;
         for (const wchar_t* bad : {L"\ntext.png: ", L"\ntruncated.png: ", L"\nvector.jpg: ", L"\nzero.jpg: "})
             EXPECT_NE(box.text.find(bad), std::wstring::npos) << bad;
         EXPECT_EQ(box.text.find(L"good"), std::wstring::npos);

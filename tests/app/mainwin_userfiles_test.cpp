@@ -45,6 +45,12 @@ std::vector<SeenBox> startConversion(mainWin& w, int answer = IDOK) {
     return watcher.boxes();
 }
 
+std::vector<std::wstring> texts(const std::vector<SeenBox>& boxes) {
+    std::vector<std::wstring> out;
+    for (const SeenBox& b : boxes) out.push_back(b.text);
+    return out;
+}
+
 // The working folder for the life of a test.
 class CurrentFolder {
 public:
@@ -82,6 +88,8 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
 
     mainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    std::vector<std::wstring> opened;
+    w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {
         click(w.btnSrcPath);
         ASSERT_EQ(w.srcCbModel->RowCount(), 2);
@@ -91,7 +99,7 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
 
         // Cancel: nothing written, the folder as it was, byte for byte.
         auto boxes = startConversion(w, IDCANCEL);
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), 1u) << "only the question";
         EXPECT_TRUE(boxes[0].owned) << "asked over the main window";
         EXPECT_NE(boxes[0].text.find(L"2개"), std::wstring::npos) << ::testing::PrintToString(boxes[0].text);
         EXPECT_NE(boxes[0].text.find(L"\now.webp"), std::wstring::npos);
@@ -100,7 +108,8 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
 
         // Keep: the user's files stay, the outputs take the numbers after them.
         boxes = startConversion(w, IDNO);
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), 2u) << "the question and the end";
+        EXPECT_EQ(boxes[1].text, allConverted(2, job));
         auto now = snapshot(job);
         EXPECT_EQ(now.size(), 5u);
         for (const auto& [name, bytes] : before) EXPECT_EQ(now[name], bytes) << ::testing::PrintToString(name);
@@ -109,17 +118,18 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
 
         // Replace: the Part's behaviour, by the user's word; the others stay.
         boxes = startConversion(w, IDYES);
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), 2u);
         EXPECT_NE(boxes[0].text.find(L"2개"), std::wstring::npos);
         now = snapshot(job);
         EXPECT_EQ(now.size(), 5u);
         EXPECT_EQ(identify(job + L"\\ow.webp"), "WEBP 64 32");
         EXPECT_EQ(identify(job + L"\\ow (1).webp"), "WEBP 64 32");
         EXPECT_EQ(now[L"notes.txt"], "kept");
+        EXPECT_EQ(opened, std::vector<std::wstring>{job}) << "예 at the end opens the job folder";
 
         // Nothing in the way: no question.
         typeText(w.workNameEdit, L"fresh");
-        EXPECT_TRUE(startConversion(w, IDCANCEL).empty());
+        EXPECT_EQ(startConversion(w, IDCANCEL).size(), 1u) << "only the end";
         EXPECT_EQ(identify(target + L"\\fresh\\fresh.webp"), "WEBP 64 32");
         EXPECT_EQ(identify(target + L"\\fresh\\fresh (1).webp"), "WEBP 64 32");
     });
@@ -145,7 +155,7 @@ TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
         ASSERT_EQ(w.srcCbModel->RowCount(), 3);
         typeText(w.targetPath, root / L"out");
         typeText(w.workNameEdit, L"p");
-        EXPECT_TRUE(startConversion(w).empty()) << "every image converted";
+        EXPECT_EQ(texts(startConversion(w)), std::vector<std::wstring>{allConverted(3, root / L"out\\p")});
     });
     for (const wchar_t* name : {L"p.webp", L"p (1).webp", L"p (2).webp"})
         EXPECT_EQ(identify(root / (std::wstring(L"out\\p\\") + name)), "WEBP 64 32") << ::testing::PrintToString(name);
@@ -203,7 +213,7 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
 
         typeText(w.targetPath, root / L"out");
         typeText(w.workNameEdit, L"w");
-        EXPECT_TRUE(startConversion(w).empty());
+        EXPECT_EQ(texts(startConversion(w)), std::vector<std::wstring>{allConverted(1, root / L"out\\w")});
         EXPECT_EQ(identify(root / L"out\\w\\w.webp"), "WEBP 1280 640");
     });
 }

@@ -138,27 +138,31 @@ TEST(ConvStart, JobFolderIsCreatedOrItsFailureNamed) {
     EXPECT_NE(message->text.find(L"("), std::wstring::npos) << "the system's reason with its code";
 }
 
-TEST(ConvStart, FailureSummaryNamesTheFirstTen) {
+TEST(ConvStart, TheEndOfAJobSaysWhatWasConvertedWhereWhatFailedAndWhatWasStopped) {
+    const std::wstring job = L"C:\\out\\trip";
     std::vector<ItemResult> results;
-    EXPECT_EQ(failureSummary(results), std::nullopt);
+    EXPECT_EQ(jobSummary(results, job), L"목록에 이미지가 없어 변환하지 않았습니다.\nC:\\out\\trip");
     for (int i = 0; i < 3; ++i) results.push_back({L"C:\\src\\ok" + std::to_wstring(i) + L".jpg", L"o", ItemReason::Converted});
-    EXPECT_EQ(failureSummary(results), std::nullopt) << "all converted: silent";
+    EXPECT_EQ(jobSummary(results, job), L"이미지 3개를 모두 변환했습니다.\nC:\\out\\trip");
 
     results.push_back({L"C:\\src\\zero.jpg", L"", ItemReason::ExitStatus, 1});
     results.push_back({L"C:\\src\\text.png", L"", ItemReason::NoOutput});
-    auto two = failureSummary(results);
-    ASSERT_TRUE(two);
-    EXPECT_EQ(*two, L"이미지 5개 중 2개를 변환하지 못했습니다.\n"
-                    L"\nzero.jpg: 이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 1)"
-                    L"\ntext.png: 결과 파일이 만들어지지 않았습니다");
+    EXPECT_EQ(jobSummary(results, job), L"이미지 5개 중 3개를 변환했습니다.\nC:\\out\\trip\n"
+                                        L"\n2개를 변환하지 못했습니다."
+                                        L"\nzero.jpg: 이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 1)"
+                                        L"\ntext.png: 결과 파일이 만들어지지 않았습니다");
 
-    for (int i = 0; i < 10; ++i) results.push_back({L"C:\\src\\bad" + std::to_wstring(i) + L".jpg", L"", ItemReason::TimeLimit});
-    auto many = failureSummary(results);
-    ASSERT_TRUE(many);
-    EXPECT_EQ(many->rfind(L"이미지 15개 중 12개를 변환하지 못했습니다.\n", 0), 0u);
-    EXPECT_NE(many->find(L"bad7.jpg"), std::wstring::npos);
-    EXPECT_EQ(many->find(L"bad8.jpg"), std::wstring::npos) << "only the first ten are named";
-    EXPECT_TRUE(many->ends_with(L"\n… 외 2개"));
+    for (int i = 0; i < 10; ++i)
+        results.push_back({L"C:\\src\\bad" + std::to_wstring(i) + L".jpg", L"", ItemReason::TimeLimit});
+    results.push_back({L"C:\\src\\later1.jpg", L"", ItemReason::Cancelled});
+    results.push_back({L"C:\\src\\later2.jpg", L"", ItemReason::Cancelled});
+    const std::wstring many = jobSummary(results, job);
+    EXPECT_EQ(many.rfind(L"이미지 17개 중 3개를 변환했습니다.\nC:\\out\\trip\n\n12개를 변환하지 못했습니다.\n", 0), 0u);
+    EXPECT_NE(many.find(L"bad7.jpg"), std::wstring::npos);
+    EXPECT_EQ(many.find(L"bad8.jpg"), std::wstring::npos) << "only the first ten are named";
+    EXPECT_EQ(many.find(L"later"), std::wstring::npos) << "stopped images are counted, not named";
+    EXPECT_TRUE(many.ends_with(L"\n… 외 2개\n\n취소되어 2개는 변환하지 않았습니다.")) << ::testing::PrintToString(many);
+    EXPECT_EQ(progressCountText(37, 259), L"37 / 259");
 }
 
 TEST(ConvStart, OutputsInTheWayAreFoundAsTheFileSystemComparesNames) {
