@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/paths.h"
+#include "app/scandialog.h"
 #include "srclist/folderscan.h"
 #include "uibuilder/kelvraui.h"
 
@@ -111,7 +112,7 @@ int wmain() {
         }
     });
     const auto start = Clock::now();
-    const size_t listed = buildSrcImageList(main->Window(), root).size();
+    const size_t listed = buildSrcImageList(scanWaitDialog(main->Window()), root).size();
     const double dialogS = std::chrono::duration<double>(Clock::now() - start).count();
     done = true;
     poster.join();

@@ -5,8 +5,8 @@
 # The domain folders stand in the listed order as well.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-floors=(win32 base toolkit/base toolkit/draw toolkit/layout toolkit/core toolkit/widgets uibuilder
-        srclist convert preview webopen app)
+floors=(win32 base toolkit/base toolkit/draw toolkit/layout toolkit/core toolkit/widgets srclist uibuilder
+        convert preview webopen app)
 
 # The floor of a path below src/ (or of an include path), -1 when it has none.
 floorOf() {

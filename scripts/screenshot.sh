@@ -3,9 +3,13 @@
 # (made by the host's ImageMagick) as its argument, inside a Wine virtual
 # desktop on a virtual X display; once the list has filled, one row is
 # clicked and turned right, and the window is photographed with its preview.
+# Then docs/progress.png: started with a folder of large photos, the target
+# taken from the source, a work name typed and "변환시작" pressed; the
+# progress dialog is photographed while the job works.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 samples="$root/build/screenshot-samples"
+photos="$root/build/screenshot-photos"
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all TIRVO_NO_WEB=1 TIRVO_NO_STOP_BOX=1
 
 # Inside the virtual display.
@@ -23,6 +27,21 @@ if [[ "${1:-}" == --shoot ]]; then
   exit 0
 fi
 
+if [[ "${1:-}" == --shoot-progress ]]; then
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$photos")" >/dev/null 2>&1 </dev/null &
+  sleep "${SHOT_WAIT:-12}"
+  # "원본경로사용", the work name's edit, then "변환시작".
+  xdotool mousemove 871 151 click 1
+  sleep 1
+  xdotool mousemove 227 264 click 1
+  xdotool type --delay 50 "sample"
+  xdotool mousemove 811 292 click 1
+  sleep "${PROGRESS_WAIT:-25}"
+  import -window root -crop 1600x900+0+0 "$root/docs/progress.png"
+  exit 0
+fi
+
 bash "$root/scripts/build.sh" >/dev/null
 "$root/scripts/wine-prefix.sh"
 
@@ -37,3 +56,13 @@ convert rose: -resize 400x300 "$samples/rose.jpg"
 
 xvfb-run -a -s "-screen 0 1600x900x24" bash "$root/scripts/screenshot.sh" --shoot
 echo "wrote docs/mainwindow.png"
+
+rm -rf "$photos"
+mkdir -p "$photos"
+convert -size 4000x3000 gradient:gold-firebrick "$photos/base.png"
+for i in $(seq -w 1 24); do
+  convert "$photos/base.png" -roll +$((10#$i * 97))+0 -quality 92 "$photos/여행_$i.jpg"
+done
+rm "$photos/base.png"
+xvfb-run -a -s "-screen 0 1600x900x24" bash "$root/scripts/screenshot.sh" --shoot-progress
+echo "wrote docs/progress.png"

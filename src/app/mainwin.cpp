@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/scandialog.h"
 #include "app/startup.h"
 #include "srclist/folderscan.h"
 #include "webopen/webopen.h"
@@ -217,4 +218,6 @@ void mainWin::freeCurrImage() {
     currImage.reset();
 }
 
-void mainWin::buildSrcList(const std::wstring& folder) { ::buildSrcList(*srcCbModel, wm->Window(), folder); }
+void mainWin::buildSrcList(const std::wstring& folder) {
+    ::buildSrcList(*srcCbModel, scanWaitDialog(wm->Window()), folder);
+}

@@ -9,6 +9,7 @@
 #include "convert/convjob.h"
 #include "convert/convstart.h"
 #include "toolkit/base/error.h"
+#include "uibuilder/waitdialog.h"
 
 namespace {
 
@@ -63,50 +64,47 @@ void mainWin::convProc() {
     }
 
     const int total = srcCbModel->RowCount();
-    // Taller than the bare bar needs: the count, the image and 취소 below it.
-    auto dlg = NewDialog(main, L"변환중...", 300, 190, std::nullopt);
-    dlg->Label(L"이미지 변환중입니다..");
-    ProgressBar* progress = dlg->ProgressBar(1, total, 1);
-    ::Label* count = dlg->Label(progressCountText(0, total));
-    ::Label* current = dlg->Label(L"");
-    // Stops the job: no run starts any more, the runs at work end and their
-    // temporary outputs go; what is placed stays.
+    // The count, the image and 취소 below the bar.
+    ::Label* current = nullptr;
+    ::Label* count = nullptr;
+    ProgressBar* progress = nullptr;
     ::PushButton* cancel = nullptr;
-    cancel = dlg->PushButton(L"취소", [&settings, &cancel, current] {
-        settings.cancel->Set();
-        cancel->SetEnabled(false);
-        std::ignore = current->SetText(L"취소하는 중...");
-    });
-    // Esc presses it; the close box stays refused.
-    std::ignore = dlg->Dlg()->SetCancelButton(cancel);
-    settings.nowConverting = [dlg, current, stop = settings.cancel](const std::wstring& source) {
-        const std::wstring name = source.substr(source.find_last_of(L'\\') + 1);
-        dlg->Sync([d = dlg->dialog, current, name, stop] {
-            if (!d->IsDisposed() && !stop->IsSet()) std::ignore = current->SetText(name);
+    auto build = [&](KelvraUI& dlg) {
+        dlg.Label(L"이미지 변환중입니다..");
+        progress = dlg.ProgressBar(1, total, 1);
+        count = dlg.Label(progressCountText(0, total));
+        current = dlg.Label(L"");
+        // Stops the job: no run starts any more, the runs at work end and
+        // their temporary outputs go; what is placed stays.
+        cancel = dlg.PushButton(L"취소", [&settings, &cancel, &current] {
+            settings.cancel->Set();
+            cancel->SetEnabled(false);
+            std::ignore = current->SetText(L"취소하는 중...");
         });
+        // Esc presses it; the close box stays refused.
+        std::ignore = dlg.Dlg()->SetCancelButton(cancel);
     };
-
-    std::jthread job;
-    dlg->startingFunc = [&] {
-        // The job reports completion on every way out; should the report
-        // itself fail, the dialog could never end, so the program ends with
-        // its message instead.
-        job = std::jthread(threadEntry([&settings, dlg, progress, count, total] {
-            runConvJob(
-                settings,
-                [dlg, progress, count, total](int position) {
-                    dlg->Sync([d = dlg->dialog, progress, count, position, total] {
-                        if (d->IsDisposed()) return;
-                        SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
-                        std::ignore = count->SetText(progressCountText(position - 1, total));
-                    });
-                },
-                [dlg] { dlg->CloseDLG(0); });
-        }));
+    auto work = [&](KelvraUI& dlg, std::stop_token) {
+        auto shown = dlg.dialog;
+        settings.nowConverting = [&dlg, shown, current, stop = settings.cancel](const std::wstring& source) {
+            const std::wstring name = source.substr(source.find_last_of(L'\\') + 1);
+            dlg.Sync([shown, current, name, stop] {
+                if (!shown->IsDisposed() && !stop->IsSet()) std::ignore = current->SetText(name);
+            });
+        };
+        runConvJob(
+            settings,
+            [&dlg, shown, progress, count, total](int position) {
+                dlg.Sync([shown, progress, count, position, total] {
+                    if (shown->IsDisposed()) return;
+                    SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
+                    std::ignore = count->SetText(progressCountText(position - 1, total));
+                });
+            },
+            {});
     };
-    dlg->IsIgnoreClose = true;
-    dlg->StartForegroundDLG();
-    if (job.joinable()) job.join();
+    // Taller than the bare bar needs, for the lines below it.
+    RunWaitDialog(main, {.title = L"변환중...", .width = 300, .height = 190, .build = build, .work = work});
 
     // Told after the dialog has gone, so that the end is never taken for the
     // job still at work.

@@ -1,17 +1,13 @@
 #include "srclist/folderscan.h"
 
 #include <windows.h>
-#include <tuple>
 
 #include <algorithm>
-#include <thread>
+#include <new>
 #include <utility>
 
 #include "base/paths.h"
-#include "toolkit/base/error.h"
 #include "srclist/srclistmodel.h"
-#include "toolkit/widgets/label.h"
-#include "uibuilder/kelvraui.h"
 
 namespace {
 
@@ -139,36 +135,16 @@ std::vector<std::wstring> scanImageFiles(const std::wstring& folder, std::stop_t
     return found;
 }
 
-std::vector<std::wstring> buildSrcImageList(MainWindow* owner, const std::wstring& folder) {
+std::vector<std::wstring> buildSrcImageList(const ScanWait& wait, const std::wstring& folder) {
     std::vector<std::wstring> result;
-    auto dlg = NewDialog(owner, L"원본 파일 목록 생성중", 350, 150, std::nullopt);
-    if (auto label = NewLabel(dlg->CurrentParent())) {
-        std::ignore = (*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
-        std::ignore = (*label)->setTextAlignment1D(1);
-    }
-    // Declared after the dialog record, so it is stopped and joined first.
-    std::jthread traversal;
-    dlg->startingFunc = [&] {
-        traversal = std::jthread(threadEntry([&result, &folder, dlg](std::stop_token stop) {
-            try {
-                result = scanImageFiles(folder, stop);
-            } catch (const std::bad_alloc&) {
-                // Out of memory: the list stays empty, and the dialog closes all the same.
-                result.clear();
-            }
-            // Without it the dialog could never end: a failure here ends the
-            // program with its message.
-            dlg->CloseDLG(0);
-        }));
-    };
-    dlg->IsIgnoreClose = true;
-    dlg->StartForegroundDLG();
-    // After a normal close the traversal has finished; after any other end of
-    // the dialog it stops at its next entry.
-    if (traversal.joinable()) {
-        traversal.request_stop();
-        traversal.join();
-    }
+    wait([&result, &folder](std::stop_token stop) {
+        try {
+            result = scanImageFiles(folder, stop);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the list stays empty, and the wait ends all the same.
+            result.clear();
+        }
+    });
     return result;
 }
 
@@ -178,9 +154,9 @@ void splitSourcePath(const std::wstring& path, std::wstring& folder, std::wstrin
     name = cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
-void buildSrcList(SrcListModel& model, MainWindow* owner, const std::wstring& folder) {
+void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring& folder) {
     model.ResetRows();
-    const std::vector<std::wstring> paths = buildSrcImageList(owner, folder);
+    const std::vector<std::wstring> paths = buildSrcImageList(wait, folder);
     if (paths.empty()) return;
     model.items.reserve(paths.size());
     for (const std::wstring& path : paths) {

@@ -1,13 +1,13 @@
 #pragma once
 // The folder scan: every BMP, JPEG, PNG and WebP file beneath a folder,
-// collected off the window thread behind a wait dialog that the user cannot
-// close, then put into the source list in one step.
+// collected behind a wait that the program gives (its wait dialog, which the
+// user cannot close), then put into the source list in one step.
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-class MainWindow;
 class SrcListModel;
 
 // True when the extension of the path's last element, upper-cased, is one of
@@ -24,13 +24,16 @@ bool nameBefore(const std::wstring& a, const std::wstring& b);
 // it has, once a stop is requested.
 std::vector<std::wstring> scanImageFiles(const std::wstring& folder, std::stop_token stop = {});
 
-// Runs the wait dialog, owned by owner, while scanImageFiles runs on a thread
-// of its own; returns its paths once the dialog has closed.
-std::vector<std::wstring> buildSrcImageList(MainWindow* owner, const std::wstring& folder);
+// Runs a scan behind something the user waits on: the program's wait dialog,
+// with the scan on a thread of its own, returning once the scan has ended.
+using ScanWait = std::function<void(const std::function<void(std::stop_token)>& scan)>;
 
-// Empties the list (one rows reset), scans the folder and, when anything was
-// found, fills the list and publishes rows reset once more.
-void buildSrcList(SrcListModel& model, MainWindow* owner, const std::wstring& folder);
+// scanImageFiles behind the wait; its paths once the wait has ended.
+std::vector<std::wstring> buildSrcImageList(const ScanWait& wait, const std::wstring& folder);
+
+// Empties the list (one rows reset), scans the folder behind the wait and,
+// when anything was found, fills the list and publishes rows reset once more.
+void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring& folder);
 
 // Splits a full path at its last separator: the folder keeps the separator.
 void splitSourcePath(const std::wstring& path, std::wstring& folder, std::wstring& name);

@@ -89,11 +89,16 @@ private:
             int done = -1;
             {
                 std::lock_guard lock(mutex_);
+                // A label's text is on its window and on the static inside
+                // it, set one after the other: the sample takes the later.
+                std::wstring count;
                 for (const std::wstring& text : texts) {
                     if (text.ends_with(L".png")) names_.insert(text);
-                    if (!isCount(text)) continue;
-                    if (counts_.empty() || counts_.back() != text) counts_.push_back(text);
-                    done = std::stoi(text);
+                    if (isCount(text) && (count.empty() || std::stoi(text) > std::stoi(count))) count = text;
+                }
+                if (!count.empty()) {
+                    if (counts_.empty() || counts_.back() != count) counts_.push_back(count);
+                    done = std::stoi(count);
                 }
             }
             if (!pressedAt_ && stop_ != Stop::Never && done >= stopAt_) press(dlg);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/paths.h"
+#include "app/scandialog.h"
 #include "srclist/folderscan.h"
 #include "srclist/srclistmodel.h"
 #include "support/testsupport.h"
@@ -137,7 +138,7 @@ TEST(FolderScan, WaitDialogCannotBeClosedAndTheListIsResetOnce) {
         EXPECT_EQ(r.right - r.left, 350);
         EXPECT_EQ(r.bottom - r.top, 150);
     });
-    buildSrcList(model, main->Window(), root.path());
+    buildSrcList(model, scanWaitDialog(main->Window()), root.path());
 
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(mainDisabled);
@@ -160,7 +161,7 @@ TEST(FolderScan, WaitDialogCannotBeClosedAndTheListIsResetOnce) {
     // A folder without images: one reset only, and the list stays empty.
     TempDir bare;
     resets = 0;
-    buildSrcList(model, main->Window(), bare.path());
+    buildSrcList(model, scanWaitDialog(main->Window()), bare.path());
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.RowCount(), 0);
     main->Window()->Dispose();
