@@ -125,17 +125,24 @@ std::wstring allConverted(int images, const std::wstring& jobFolder) {
     return L"이미지 " + std::to_wstring(images) + L"개를 모두 변환했습니다.\n" + jobFolder + L"\n\n작업 폴더를 열까요?";
 }
 
-std::set<std::wstring> captions(HWND window) {
-    std::set<std::wstring> out;
+std::vector<std::wstring> childTexts(HWND window) {
+    std::vector<std::wstring> out;
     EnumChildWindows(
         window,
         [](HWND h, LPARAM p) -> BOOL {
             wchar_t buf[512] = {};
-            GetWindowTextW(h, buf, 512);
-            if (buf[0]) reinterpret_cast<std::set<std::wstring>*>(p)->insert(buf);
+            InternalGetWindowText(h, buf, 512);
+            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(buf);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+std::set<std::wstring> captions(HWND window) {
+    std::set<std::wstring> out;
+    for (std::wstring& text : childTexts(window))
+        if (!text.empty()) out.insert(std::move(text));
     return out;
 }
 

@@ -87,6 +87,9 @@ bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
 // The message at the end of a job whose images all converted.
 std::wstring allConverted(int images, const std::wstring& jobFolder);
 
+// The texts of a window's child controls, in their order, read without a
+// message to the window (its thread may be busy).
+std::vector<std::wstring> childTexts(HWND window);
 // Every caption of the window's child controls.
 std::set<std::wstring> captions(HWND window);
 

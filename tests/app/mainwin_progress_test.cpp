@@ -26,22 +26,6 @@ namespace {
 
 constexpr wchar_t kTitle[] = L"변환중...";
 
-// The texts of a window's child controls, in their order, read without a
-// message to the window.
-std::vector<std::wstring> childTexts(HWND window) {
-    std::vector<std::wstring> out;
-    EnumChildWindows(
-        window,
-        [](HWND h, LPARAM p) -> BOOL {
-            wchar_t buf[512] = {};
-            InternalGetWindowText(h, buf, 512);
-            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(buf);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
-    return out;
-}
-
 bool isCount(const std::wstring& text) { return std::regex_match(text, std::wregex(L"[0-9]+ / [0-9]+")); }
 
 HWND childWithText(HWND window, const std::wstring& text) {
