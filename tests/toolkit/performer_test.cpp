@@ -72,6 +72,10 @@ public:
         std::unique_lock lock(mutex_);
         return arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ == n; });
     }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
 
 private:
     std::mutex mutex_;
@@ -83,10 +87,15 @@ private:
 
 // Closing a form quits its performer while it waits for work, while it
 // computes, or right after it was handed a root: each quit returns, every
-// time. A hang here is ended by the test runner with every thread's stack.
+// time. Each round starts and ends a thread, which under Wine on a busy
+// two-core machine takes 10 to 60 ms, so the rounds are counted to end well
+// inside the runner's hang limit; the tests below reach the waiting and the
+// computing thread on purpose rather than by chance. A hang here is ended by
+// the test runner with every thread's stack.
 TEST(LayoutPerformer, QuitEndsTheThreadWhetherIdleOrComputing) {
+    constexpr int kRounds = 600;
     std::atomic<int> delivered{0};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < kRounds; ++i) {
         LayoutPerformer performer([&](auto&&...) { ++delivered; });
         switch (i % 3) {
         case 0:
@@ -101,7 +110,31 @@ TEST(LayoutPerformer, QuitEndsTheThreadWhetherIdleOrComputing) {
         }
         performer.quit();
     }
-    EXPECT_LE(delivered, 20000 * 2 / 3);
+    EXPECT_LE(delivered, kRounds * 2 / 3);
+}
+
+TEST(LayoutPerformer, QuitEndsTheThreadWaitingForWorkAfterAPass) {
+    Deliveries deliveries;
+    LayoutPerformer performer(deliveries.handler());
+    performer.performLayout(smallTree(), {300, 40}, false);
+    ASSERT_TRUE(deliveries.waitFor(1));
+    performer.quit();
+    EXPECT_EQ(deliveries.count(), 1);
+}
+
+TEST(LayoutPerformer, QuitWhileComputingEndsTheThreadAndDropsThePass) {
+    Deliveries deliveries;
+    LayoutPerformer performer(deliveries.handler());
+    auto gate = std::make_shared<gatedItem>();
+    const std::uint64_t request = performer.performLayout(gate, {100, 100}, false);
+    gate->waitEntered();
+    std::thread closer([&] { performer.quit(); });
+    // Nothing but the quit ends this wait, so the gate opens only after the
+    // thread has been told to quit.
+    EXPECT_FALSE(performer.waitLayoutResults(request, std::chrono::seconds(60)));
+    gate->release();
+    closer.join();
+    EXPECT_EQ(deliveries.count(), 0) << "a pass cancelled by the quit never reaches the queue";
 }
 
 TEST(LayoutPerformer, DirectPassComesBackWithTheTreeItsResultsPointInto) {
