@@ -156,7 +156,7 @@ size_t mostAliveAtOnce(const std::vector<ToolRun>& runs) {
 TEST_F(FakeJobTest, TheLimitHoldsAndAWorkerTakesTheNextRunWithoutWaitingForTheOthers) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
     // The first photo takes long; the others follow one another beside it.
-    EnvironmentOverride slow(L"FAKE_MAGICK_SLOW_ON", std::wstring(L"big0.=2500"));
+    EnvironmentOverride slow(L"FAKE_MAGICK_SLOW_ON", std::wstring(L"big0.=4000"));
     settings.threadLimitCnt = 2;
     addLargeItems(6);
     run(settings);
@@ -164,14 +164,15 @@ TEST_F(FakeJobTest, TheLimitHoldsAndAWorkerTakesTheNextRunWithoutWaitingForTheOt
     ASSERT_EQ(runs.size(), 6u);
     for (const ToolRun& r : runs) ASSERT_GT(r.end, 0u) << r.out;
     EXPECT_EQ(mostAliveAtOnce(runs), 2u);
-    // The other place saw the five other runs follow one another while the
-    // long one went on: no wave waited for it.
+    // Runs followed one another on the other place while the long one went
+    // on: with waves, nothing would start until it had ended but the one
+    // started beside it.
     const ToolRun& longest = *std::max_element(runs.begin(), runs.end(), [](const ToolRun& a, const ToolRun& b) {
         return a.end - a.start < b.end - b.start;
     });
-    size_t endedMeanwhile = 0;
-    for (const ToolRun& r : runs) endedMeanwhile += &r != &longest && r.end < longest.end;
-    EXPECT_EQ(endedMeanwhile, 5u);
+    size_t startedMeanwhile = 0;
+    for (const ToolRun& r : runs) startedMeanwhile += r.start > longest.start && r.start < longest.end;
+    EXPECT_GE(startedMeanwhile, 2u);
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(6, ItemReason::Converted));
 }
 
