@@ -207,7 +207,7 @@ bool Driver::bareDecodeAndDraw(int row, Clock::duration& took) {
             ScopedSelect select(memory.get(), bitmap.get());
             if (!select) return;
             const auto start = Clock::now();
-            std::shared_ptr<Image> image = LoadImage(file);
+            std::shared_ptr<Image> image = LoadImageFile(file);
             if (!image) return;
             // Scaled to fit and centred, as the view draws it.
             const Size size = image->Size();

@@ -113,40 +113,40 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
         ui->GroupBox(L"경로");
         for (const wchar_t* caption : {L"원본경로", L"대상경로"}) {
-            ui->Composite({1});
+            ui->Composite(LayoutKind::Horizontal);
             ui->Label(caption);
-            ui->LineEdit({L"C:\\사진\\2026 여행"});
+            ui->LineEdit(L"C:\\사진\\2026 여행");
             ui->PushButton(L"변경", nullptr);
             ui->End();
         }
         ui->End();
 
-        ui->Composite({1});
+        ui->Composite(LayoutKind::Horizontal);
         for (const wchar_t* caption : {L"작업명", L"접두어", L"무작위", L"시간", L"번호"}) ui->Label(caption);
         ui->HSpacer();
         ui->End();
 
-        ui->Composite({1});
+        ui->Composite(LayoutKind::Horizontal);
         ui->CheckBox(L"하위 폴더 포함", false, nullptr);
         ui->CheckBox(L"기존 파일 덮어쓰기", false, nullptr);
         ui->HSpacer();
         ui->End();
 
-        ui->Composite({1});
+        ui->Composite(LayoutKind::Horizontal);
         ui->RadioButton(L"원본크기", std::wstring(L"none"));
         ui->RadioButton(L"가로고정", std::wstring(L"width"));
         ui->RadioButton(L"세로고정", std::wstring(L"height"));
         ui->HSpacer();
         ui->End();
 
-        ui->Composite({1});
+        ui->Composite(LayoutKind::Horizontal);
         ui->Label(L"변환형식");
         ui->DropDownBox({L"JPG", L"WEBP", L"PNG"});
         ui->Label(L"품질");
-        ui->DropDownBox({L"100", L"95", L"90", L"85", L"80", L"75", L"70"}, {5});
+        ui->DropDownBox({L"100", L"95", L"90", L"85", L"80", L"75", L"70"}, 5);
         ui->Label(L"가로");
-        ComboBox* preset = ui->DropDownBox({L"직접 입력", L"3840", L"1920", L"1280", L"800"}, {2});
-        NumberEdit* targetWidth = ui->NumberEdit({1920});
+        ComboBox* preset = ui->DropDownBox({L"직접 입력", L"3840", L"1920", L"1280", L"800"}, 2);
+        NumberEdit* targetWidth = ui->NumberEdit(1920);
         must(targetWidth->FixWidth(80));
         preset->CurrentIndexChanged().Attach([preset, targetWidth] {
             const int i = preset->CurrentIndex();
@@ -157,7 +157,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         ui->HSpacer();
         ui->End();
 
-        ui->Composite({1});
+        ui->Composite(LayoutKind::Horizontal);
         ui->HSpacer();
         MainWindow* mw = ui->Window();
         ui->PushButton(L"2초 대기", [mw] { runWaitDialog(mw); });
@@ -179,8 +179,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         table->SelectedIndexesChanged().Attach(showSelection);
         ui->End();  // the left pane
 
-        ImageView* view = ui->ImageView({ImageViewModeScaleToFit});
-        std::shared_ptr<Image> image = LoadImage(photo);
+        ImageView* view = ui->ImageView(ImageViewModeScaleToFit);
+        std::shared_ptr<Image> image = LoadImageFile(photo);
         if (image) must(view->SetImage(image));
         ui->End();  // the splitter
 

@@ -51,8 +51,8 @@ void mainWin::Start() {
     } freeOnReturn{*this};
 
     wm = NewWin(std::wstring(L"TiRVO v") + kVersion, 1500, 800);
-    wm->Split({1});
-    wm->Composite({0});
+    wm->Split(Horizontal);
+    wm->Composite(LayoutKind::Vertical);
     InitLicense();
     InitPathForm();
     InitImageSizeForm();
@@ -80,31 +80,31 @@ void mainWin::Start() {
 }
 
 void mainWin::InitLicense() {
-    wm->Composite({1});
+    wm->Composite(LayoutKind::Horizontal);
     wm->PushButton(L"Zendrik 홈페이지", [] { openWeb(kHomePageUrl); });
-    wm->Label(L"TiRVO는 변환에 ImageMagick를 사용합니다.", {0});
+    wm->Label(L"TiRVO는 변환에 ImageMagick를 사용합니다.", LabelAlign::Left);
     wm->PushButton(L"ImageMagick 홈페이지", [] { openWeb(kMagickHomeUrl); });
     wm->PushButton(L"ImageMagick 라이선스", [] { openWeb(kMagickLicenseUrl); });
     wm->End();
 }
 
 void mainWin::InitPathForm() {
-    wm->Composite({1});
+    wm->Composite(LayoutKind::Horizontal);
     wm->Label(L"원본경로");
-    srcPath = wm->LineEdit({L""});
+    srcPath = wm->LineEdit(L"");
     btnSrcPath = wm->PushButton(L"변경", [this] { OnBtnSrcPath(); });
     wm->End();
 
-    wm->Composite({1});
+    wm->Composite(LayoutKind::Horizontal);
     wm->Label(L"저장경로");
-    targetPath = wm->LineEdit({L""});
+    targetPath = wm->LineEdit(L"");
     btnSrcToTargetPath = wm->PushButton(L"원본경로사용", [this] { OnSrcToTargetPath(); });
     btnTargetPath = wm->PushButton(L"변경", [this] { OnBtnTargetPath(); });
     wm->End();
 }
 
 void mainWin::InitImageSizeForm() {
-    wm->GroupBox(L"이미지 사이즈 변경", {1});
+    wm->GroupBox(L"이미지 사이즈 변경", LayoutKind::Horizontal);
     noneRadio = wm->RadioButton(L"변경없음", std::wstring(L"none"));
     noneRadio->CheckedChanged().Attach([this] { OnNoneRadioChanged(); });
     widthRadio = wm->RadioButton(L"폭 기준", std::wstring(L"width"));
@@ -117,10 +117,10 @@ void mainWin::InitImageSizeForm() {
     auto sizeRow = [this](const wchar_t* label, NumberEdit*& edit, ComboBox*& select,
                           const std::vector<std::wstring>& presets, void (mainWin::*onPreset)()) {
         wm->Label(label);
-        edit = wm->NumberEdit({0});
+        edit = wm->NumberEdit(0);
         fixWidth(edit, 80);
         edit->SetEnabled(false);
-        select = wm->DropDownBox(presets, {0});
+        select = wm->DropDownBox(presets, 0);
         select->CurrentIndexChanged().Attach([this, onPreset] { (this->*onPreset)(); });
     };
     sizeRow(L"이미지 폭:", widthEdit, widthSelect,
@@ -135,21 +135,21 @@ void mainWin::InitImageSizeForm() {
     wm->Label(L"이미지 퀄리티:");
     std::vector<std::wstring> qualities;
     for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
-    qualitySelect = wm->DropDownBox(qualities, {5});
+    qualitySelect = wm->DropDownBox(qualities, 5);
 
     wm->Label(L"변환포맷:");
-    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, {1});
+    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, 1);
     wm->HSpacer();
     wm->End();
 }
 
 void mainWin::InitOptionForm() {
-    wm->GroupBox(L"변환옵션", {0});
-    wm->Composite({1});
+    wm->GroupBox(L"변환옵션", LayoutKind::Vertical);
+    wm->Composite(LayoutKind::Horizontal);
     wm->Label(L"작업명칭:");
-    workNameEdit = wm->LineEdit({L""});
+    workNameEdit = wm->LineEdit(L"");
     wm->Label(L"Prefix:");
-    prefixEdit = wm->LineEdit({L""});
+    prefixEdit = wm->LineEdit(L"");
     hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
     hasCountCheck = wm->CheckBox(L"카운트포함", false, nullptr);
     hasDateCheck = wm->CheckBox(L"날짜포함", false, nullptr);
@@ -159,7 +159,7 @@ void mainWin::InitOptionForm() {
     std::ignore = threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1);
     wm->End();
 
-    wm->Composite({1});
+    wm->Composite(LayoutKind::Horizontal);
     buttons = {
         wm->PushButton(L"선택된 파일 리스트에서 삭제", [this] { OnDeleteSrcListSelected(); }),
         wm->PushButton(L"체크된 파일에 적용", [this] { OnApplySrcListChecked(); }),

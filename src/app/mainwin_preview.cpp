@@ -30,7 +30,7 @@ void mainWin::loadPreview(const std::wstring& path, int rotation) {
     // only the last request's preview reaches the view.
     previewWorker->Request(path, rotation, [this](const std::wstring& previewPath) {
         freeCurrImage();
-        currImage = LoadImage(previewPath);
+        currImage = LoadImageFile(previewPath);
         if (currImage) std::ignore = piv->SetImage(currImage);
     });
 }

@@ -7,13 +7,9 @@ ScanWait scanWaitDialog(MainWindow* owner) {
         RunWaitDialog(owner, {.title = L"원본 파일 목록 생성중",
                               .width = 350,
                               .height = 150,
-                              .build =
-                                  [](KelvraUI& dialog) {
-                                      if (auto label = NewLabel(dialog.CurrentParent())) {
-                                          std::ignore = (*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
-                                          std::ignore = (*label)->setTextAlignment1D(1);
-                                      }
-                                  },
+                              .build = [](KelvraUI& dialog) {
+                                  dialog.Label(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
+                              },
                               .work = [&scan](KelvraUI&, std::stop_token stop) { scan(stop); }});
     };
 }

@@ -41,7 +41,7 @@ int runTiRVO() {
     removeStalePreviewFiles(std::chrono::hours(1));
 
     const auto icon = iconData();
-    LoadIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
+    LoadBuilderIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
     auto w = std::make_unique<mainWin>();
     w->startFolder = startFolderOf(GetCommandLineW());

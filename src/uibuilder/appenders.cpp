@@ -1,14 +1,25 @@
-// The builder's widget appenders: make, set, append.
+// The builder's widget appenders: make in the current parent, then set.
 
 #include "uibuilder/kelvraui.h"
 
+#include <utility>
+
 namespace {
 
-// The widget, or a stop with the toolkit's message.
+// The widget, made and added to its parent, or a stop with the toolkit's message.
 template <typename T>
 std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
     if (!result) stop(result.error().Message());
     return *result;
+}
+
+Alignment2D textAlignment(LabelAlign align) {
+    switch (align) {
+    case LabelAlign::Left: return AlignHNearVCenter;
+    case LabelAlign::Center: return AlignHCenterVCenter;
+    case LabelAlign::Right: return AlignHFarVCenter;
+    }
+    std::unreachable();
 }
 
 }  // namespace
@@ -17,7 +28,6 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
     auto b = made(NewPushButton(CurrentParent()));
     std::ignore = b->SetText(text);
     if (onClicked) b->Clicked().Attach(std::move(onClicked));
-    Append(b);
     return b.get();
 }
 
@@ -26,7 +36,6 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
     std::ignore = c->SetText(text);
     c->SetChecked(checked);
     if (onCheckStateChanged) c->CheckStateChanged().Attach(std::move(onCheckStateChanged));
-    Append(c);
     return c.get();
 }
 
@@ -34,45 +43,38 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
     auto r = made(NewRadioButton(CurrentParent()));
     std::ignore = r->SetText(text);
     r->SetValue(std::move(value));
-    Append(r);
     return r.get();
 }
 
-ComboBox* KelvraUI::DropDownBox(const std::vector<std::wstring>& items, std::initializer_list<int> index) {
+ComboBox* KelvraUI::DropDownBox(const std::vector<std::wstring>& items, int currentIndex) {
     auto d = made(NewDropDownBox(CurrentParent()));
     std::ignore = d->SetModel(items);
-    std::ignore = d->SetCurrentIndex(index.size() ? *index.begin() : 0);
-    Append(d);
+    std::ignore = d->SetCurrentIndex(currentIndex);
     return d.get();
 }
 
-::NumberEdit* KelvraUI::NumberEdit(std::initializer_list<int> value) {
+::NumberEdit* KelvraUI::NumberEdit(std::optional<int> value) {
     auto n = made(NewNumberEdit(CurrentParent()));
-    if (value.size()) std::ignore = n->SetValue(static_cast<double>(*value.begin()));
-    Append(n);
+    if (value) std::ignore = n->SetValue(static_cast<double>(*value));
     return n.get();
 }
 
-::LineEdit* KelvraUI::LineEdit(std::initializer_list<std::wstring> text) {
+::LineEdit* KelvraUI::LineEdit(std::optional<std::wstring> text) {
     auto e = made(NewLineEdit(CurrentParent()));
-    if (text.size()) std::ignore = e->SetText(*text.begin());
-    Append(e);
+    if (text) std::ignore = e->SetText(*text);
     return e.get();
 }
 
-::Label* KelvraUI::Label(const std::wstring& text, std::initializer_list<LabelAlign> align) {
+::Label* KelvraUI::Label(const std::wstring& text, LabelAlign align) {
     auto l = made(NewLabelWithStyle(CurrentParent(), 0));
     std::ignore = l->SetText(text);
-    const int a = align.size() ? *align.begin() : 0;
-    std::ignore = l->setTextAlignment1D(a == 1 ? 2 : a == 2 ? 3 : 1);
-    Append(l);
+    std::ignore = l->SetTextAlignment(textAlignment(align));
     return l.get();
 }
 
-::ImageView* KelvraUI::ImageView(std::initializer_list<ImageViewMode> mode) {
+::ImageView* KelvraUI::ImageView(std::optional<ImageViewMode> mode) {
     auto v = made(NewImageView(CurrentParent()));
-    if (mode.size()) v->SetMode(*mode.begin());
-    Append(v);
+    if (mode) v->SetMode(*mode);
     return v.get();
 }
 
@@ -80,13 +82,11 @@ ComboBox* KelvraUI::DropDownBox(const std::vector<std::wstring>& items, std::ini
     auto p = made(NewProgressBar(CurrentParent()));
     SendMessageW(p->Handle(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
     SendMessageW(p->Handle(), PBM_SETRANGE32, static_cast<WPARAM>(minimum), maximum);
-    Append(p);
     return p.get();
 }
 
 Spacer* KelvraUI::HSpacer() {
     auto s = made(newSpacer(CurrentParent(), ShrinkableHorz | ShrinkableVert | GrowableHorz | GreedyHorz, {}, false));
-    Append(s);
     return s.get();
 }
 
@@ -106,6 +106,5 @@ Spacer* KelvraUI::HSpacer() {
         else if (h.Align == L"right") std::ignore = c->SetAlignment(AlignFar);
         if (MaybeError err = tv->Columns().Add(c)) stop(err->Message());
     }
-    Append(tv);
     return tv.get();
 }

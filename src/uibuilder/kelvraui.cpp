@@ -1,11 +1,12 @@
 #include "uibuilder/kelvraui.h"
 
+#include <utility>
+
 #include "base/paths.h"
 #include "toolkit/layout/layout.h"
 
 // The builder reports nothing of the toolkit's setters: the values it passes
-// are valid, and a refused system call leaves the window as the system made
-// it. Append and End ignore refusals of the child list.
+// are valid, and a refused system call leaves the window as the system made it.
 
 namespace {
 
@@ -13,20 +14,25 @@ std::shared_ptr<Icon> theBuilderIcon;
 
 enum class LayoutOp { Form, Composite, GroupBox };
 
-std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, std::initializer_list<LayoutKind> kind) {
-    const int k = kind.size() ? *kind.begin() : -1;
-    std::shared_ptr<LayoutBase> layout;
-    if (op == LayoutOp::GroupBox) layout = k == 1 ? NewHBoxLayout() : NewVBoxLayout();
-    else if (k == 1) layout = NewHBoxLayout();
-    else if (k == 2) layout = NewFlowLayout();
-    else layout = NewVBoxLayout();
+std::shared_ptr<LayoutBase> newLayout(LayoutKind kind) {
+    switch (kind) {
+    case LayoutKind::Vertical: return NewVBoxLayout();
+    case LayoutKind::Horizontal: return NewHBoxLayout();
+    case LayoutKind::Flow: return NewFlowLayout();
+    }
+    std::unreachable();
+}
+
+std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, LayoutKind kind) {
+    if (op == LayoutOp::GroupBox && kind == LayoutKind::Flow) kind = LayoutKind::Vertical;
+    std::shared_ptr<LayoutBase> layout = newLayout(kind);
     std::ignore = layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
     std::ignore = layout->SetSpacing(6);
     return layout;
 }
 
 void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::optional<Margins> margins,
-                      std::initializer_list<LayoutKind> kind) {
+                      LayoutKind kind) {
     auto layout = layoutFor(LayoutOp::Form, kind);
     if (margins) std::ignore = layout->SetMargins(*margins);
     std::ignore = form->SetLayout(layout);
@@ -39,8 +45,8 @@ void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::
 
 }  // namespace
 
-std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, int width, int height,
-                                       std::optional<Margins> margins, std::initializer_list<LayoutKind> kind) {
+std::shared_ptr<KelvraUI> NewMainWindowAt(const std::wstring& title, int x, int y, int width, int height,
+                                          std::optional<Margins> margins, LayoutKind kind) {
     auto ui = std::make_shared<KelvraUI>();
     auto mw = NewMainWindowWithCfg({L"default drabex winname", {x, y, width, height}});
     if (!mw) stop(L"create window failed. please check manifest and .syso");
@@ -60,13 +66,13 @@ std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, 
     return ui;
 }
 
-std::shared_ptr<KelvraUI> NewWin(const std::wstring& title, int width, int height, std::initializer_list<LayoutKind> kind) {
+std::shared_ptr<KelvraUI> NewWin(const std::wstring& title, int width, int height, LayoutKind kind) {
     const POINT p = CenterPos(width, height);
-    return CreateWindow(title, p.x, p.y, width, height, std::nullopt, kind);
+    return NewMainWindowAt(title, p.x, p.y, width, height, std::nullopt, kind);
 }
 
 std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title, int width, int height,
-                                    std::optional<Margins> margins, std::initializer_list<LayoutKind> kind) {
+                                    std::optional<Margins> margins, LayoutKind kind) {
     auto ui = std::make_shared<KelvraUI>();
     auto dlg = newDialogWithStyle(owner, WS_THICKFRAME);
     if (!dlg) stop(dlg.error().Message());
@@ -109,16 +115,15 @@ Container* KelvraUI::CurrentParent() const {
     return form();
 }
 
-::Composite* KelvraUI::Composite(std::initializer_list<LayoutKind> kind) {
+::Composite* KelvraUI::Composite(LayoutKind kind) {
     auto c = NewCompositeWithStyle(CurrentParent(), 0);
     if (!c) stop(c.error().Message());
-    std::ignore = (*c)->SetLayout(layoutFor(LayoutOp::Form, kind));
-    std::ignore = (*c)->Layout()->SetMargins({});
+    std::ignore = (*c)->SetLayout(layoutFor(LayoutOp::Composite, kind));
     parentList.push_back(c->get());
     return c->get();
 }
 
-::GroupBox* KelvraUI::GroupBox(const std::wstring& title, std::initializer_list<LayoutKind> kind) {
+::GroupBox* KelvraUI::GroupBox(const std::wstring& title, LayoutKind kind) {
     auto g = NewGroupBox(CurrentParent());
     if (!g) stop(g.error().Message());
     if (!title.empty()) std::ignore = (*g)->SetTitle(title);
@@ -127,23 +132,18 @@ Container* KelvraUI::CurrentParent() const {
     return g->get();
 }
 
-Splitter* KelvraUI::Split(std::initializer_list<LayoutKind> kind) {
-    const int k = kind.size() ? *kind.begin() : -1;
-    auto s = newSplitter(CurrentParent(), k == 0 ? Vertical : Horizontal);
+Splitter* KelvraUI::Split(Orientation orientation) {
+    auto s = newSplitter(CurrentParent(), orientation);
     if (!s) stop(s.error().Message());
     parentList.push_back(s->get());
     return s->get();
 }
 
+// The container is already among its parent's children: the toolkit put it
+// there when it made it.
 void KelvraUI::End() {
-    if (parentList.empty()) return;
-    Container* removed = parentList.back();
-    parentList.pop_back();
-    if (auto* w = removed->AsWindow()->AsWidgetBase())
-        std::ignore = CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this()));
+    if (!parentList.empty()) parentList.pop_back();
 }
-
-void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) { std::ignore = CurrentParent()->Children().Add(widget); }
 
 void KelvraUI::StartForeground() {
     if (dialog) stop(L"StartForeground() method is not support dialog window. Use StartForegroundDLG() method");
@@ -194,7 +194,7 @@ POINT CenterPos(int width, int height) {
     return {(r.right - width) / 2, (r.bottom - height) / 2};
 }
 
-void LoadIcon(const std::string& contents, const std::wstring& name) {
+void LoadBuilderIcon(const std::string& contents, const std::wstring& name) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     const std::wstring path = JoinPath({std::wstring(temp, n), name});
@@ -215,7 +215,7 @@ void LoadIcon(const std::string& contents, const std::wstring& name) {
 
 std::shared_ptr<Icon> builderIcon() { return theBuilderIcon; }
 
-std::shared_ptr<Image> LoadImage(const std::wstring& path) {
+std::shared_ptr<Image> LoadImageFile(const std::wstring& path) {
     auto image = NewImageFromFileForDPI(path, 96);
     return image ? *image : nullptr;
 }

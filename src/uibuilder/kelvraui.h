@@ -5,9 +5,7 @@
 // containers and End closes them, so the nesting of the building calls
 // mirrors the window.
 
-#include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,16 +28,11 @@
 #include "toolkit/widgets/tableview.h"
 #include "uibuilder/msgbox.h"
 
-// The builder's own names, which windows.h defines as macros.
-#undef CreateWindow
-#undef LoadIcon
-#undef LoadImage
+// The layout a window or a container lays its children out with.
+enum class LayoutKind { Vertical, Horizontal, Flow };
 
-// 0 vertical, 1 horizontal, 2 flow; only the first element of the list counts.
-using LayoutKind = std::uint8_t;
-
-// 0 left, 1 centre, 2 right; only the first element of the list counts.
-using LabelAlign = std::uint8_t;
+// Where a label's text sits in its width.
+enum class LabelAlign { Left, Center, Right };
 
 // One column of the table appender. Align is "left", "center" or "right";
 // any other text leaves the toolkit's default alignment.
@@ -57,24 +50,25 @@ public:
     // Dialog records only: "Dlg() method is not support non dialog window. Use Window() method.".
     Dialog* Dlg() const;
 
-    ::Composite* Composite(std::initializer_list<LayoutKind> kind = {});
-    ::GroupBox* GroupBox(const std::wstring& title, std::initializer_list<LayoutKind> kind = {});
-    Splitter* Split(std::initializer_list<LayoutKind> kind = {});
+    ::Composite* Composite(LayoutKind kind = LayoutKind::Vertical);
+    // A group box does not flow: Flow gives it a vertical box.
+    ::GroupBox* GroupBox(const std::wstring& title, LayoutKind kind = LayoutKind::Vertical);
+    Splitter* Split(Orientation orientation = Horizontal);
     void End();
-    void Append(const std::shared_ptr<WidgetBase>& widget);
 
-    // Appenders: each makes one widget in the current parent, gives it its
-    // settings and appends it. A widget that cannot be made stops the program.
+    // Appenders: each makes one widget in the current parent, which the
+    // toolkit appends to the parent's children as it makes it, and gives it
+    // its settings. A widget that cannot be made or added stops the program.
     ::PushButton* PushButton(const std::wstring& text, std::function<void()> onClicked);
     // The handler may be none.
     ::CheckBox* CheckBox(const std::wstring& text, bool checked, std::function<void()> onCheckStateChanged);
     ::RadioButton* RadioButton(const std::wstring& text, PropertyValue value);
-    // The current item is the given index, or the first.
-    ComboBox* DropDownBox(const std::vector<std::wstring>& items, std::initializer_list<int> index = {});
-    ::NumberEdit* NumberEdit(std::initializer_list<int> value = {});
-    ::LineEdit* LineEdit(std::initializer_list<std::wstring> text = {});
-    ::Label* Label(const std::wstring& text, std::initializer_list<LabelAlign> align = {});
-    ::ImageView* ImageView(std::initializer_list<ImageViewMode> mode = {});
+    ComboBox* DropDownBox(const std::vector<std::wstring>& items, int currentIndex = 0);
+    // Without a value, text or mode the widget keeps the toolkit's own.
+    ::NumberEdit* NumberEdit(std::optional<int> value = std::nullopt);
+    ::LineEdit* LineEdit(std::optional<std::wstring> text = std::nullopt);
+    ::Label* Label(const std::wstring& text, LabelAlign align = LabelAlign::Left);
+    ::ImageView* ImageView(std::optional<ImageViewMode> mode = std::nullopt);
     // The position is set before the range, so the control clamps it to 0..100 first.
     ::ProgressBar* ProgressBar(int minimum, int maximum, int position);
     Spacer* HSpacer();
@@ -108,16 +102,18 @@ public:
     void closeCheck(bool& canceled);
 };
 
-std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, int width, int height,
-                                       std::optional<Margins> margins, std::initializer_list<LayoutKind> kind = {});
+// Without margins a window's layout keeps 9 on every side.
+std::shared_ptr<KelvraUI> NewMainWindowAt(const std::wstring& title, int x, int y, int width, int height,
+                                          std::optional<Margins> margins, LayoutKind kind = LayoutKind::Vertical);
+// A main window in the middle of the desktop.
 std::shared_ptr<KelvraUI> NewWin(const std::wstring& title, int width, int height,
-                                 std::initializer_list<LayoutKind> kind = {});
+                                 LayoutKind kind = LayoutKind::Vertical);
 std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title, int width, int height,
-                                    std::optional<Margins> margins, std::initializer_list<LayoutKind> kind = {});
+                                    std::optional<Margins> margins, LayoutKind kind = LayoutKind::Vertical);
 POINT CenterPos(int width, int height);
 // Writes the icon into the temporary folder once, then loads it at the
 // small-icon size; every window made afterwards carries it.
-void LoadIcon(const std::string& contents, const std::wstring& name);
+void LoadBuilderIcon(const std::string& contents, const std::wstring& name);
 std::shared_ptr<Icon> builderIcon();
 // The image for 96 dpi, or none when it cannot be loaded.
-std::shared_ptr<Image> LoadImage(const std::wstring& path);
+std::shared_ptr<Image> LoadImageFile(const std::wstring& path);

@@ -182,7 +182,7 @@ TEST(PreviewReal, SourcesTheImageLoaderCannotReadArePreviewedAsPng) {
         const std::wstring preview = pm.Get(fixture(c.source), 0);
         EXPECT_EQ(pathExtension(preview), c.ext) << win32::Narrow(c.source);
         EXPECT_EQ(identify(preview), c.identified);
-        EXPECT_NE(LoadImage(preview), nullptr) << win32::Narrow(preview);
+        EXPECT_NE(LoadImageFile(preview), nullptr) << win32::Narrow(preview);
     }
     EXPECT_EQ(previewExtension(L"C:\\x\\a.WEBP"), L".png");
     EXPECT_EQ(previewExtension(L"C:\\x\\a.JPEG"), L".JPEG") << "letter case kept";

@@ -39,7 +39,7 @@ LONG_PTR staticAlignment(Label* l) { return GetWindowLongPtrW(l->hwndStatic, GWL
 }  // namespace
 
 TEST_F(Appenders, EachWidgetLandsInTheCurrentParentInOrder) {
-    Composite* row = ui->Composite({1});
+    Composite* row = ui->Composite(LayoutKind::Horizontal);
     int clicks = 0;
     PushButton* b = ui->PushButton(L"변경", [&] { ++clicks; });
     CheckBox* c = ui->CheckBox(L"하위 폴더", true, nullptr);
@@ -61,26 +61,26 @@ TEST_F(Appenders, EachWidgetLandsInTheCurrentParentInOrder) {
 
 TEST_F(Appenders, OptionalArgumentsAndTheirDefaults) {
     ComboBox* first = ui->DropDownBox({L"JPG", L"WEBP", L"PNG"});
-    ComboBox* third = ui->DropDownBox({L"100", L"90", L"80"}, {2});
+    ComboBox* third = ui->DropDownBox({L"100", L"90", L"80"}, 2);
     EXPECT_EQ(first->CurrentIndex(), 0);
     EXPECT_EQ(first->Text(), L"JPG");
     EXPECT_EQ(third->Text(), L"80");
     EXPECT_EQ((GetWindowLongPtrW(first->Handle(), GWL_STYLE) & 3), CBS_DROPDOWNLIST);
 
     EXPECT_EQ(ui->NumberEdit()->Value(), 0);
-    NumberEdit* width = ui->NumberEdit({1920});
+    NumberEdit* width = ui->NumberEdit(1920);
     EXPECT_EQ(width->Value(), 1920.0);
     EXPECT_EQ(width->Text(), L"1920");
     EXPECT_EQ(ui->LineEdit()->Text(), L"");
-    EXPECT_EQ(ui->LineEdit({L"작업"})->Text(), L"작업");
-    EXPECT_EQ(ui->LineEdit({L""})->Text(), L"");
+    EXPECT_EQ(ui->LineEdit(L"작업")->Text(), L"작업");
+    EXPECT_EQ(ui->LineEdit(L"")->Text(), L"");
 
-    EXPECT_EQ(staticAlignment(ui->Label(L"가운데", {1})), SS_CENTER);
-    EXPECT_EQ(staticAlignment(ui->Label(L"오른쪽", {2})), SS_RIGHT);
-    for (Label* l : {ui->Label(L"왼쪽", {0}), ui->Label(L"셋", {3}), ui->Label(L"없음")}) EXPECT_EQ(staticAlignment(l), 0);
+    EXPECT_EQ(staticAlignment(ui->Label(L"가운데", LabelAlign::Center)), SS_CENTER);
+    EXPECT_EQ(staticAlignment(ui->Label(L"오른쪽", LabelAlign::Right)), SS_RIGHT);
+    for (Label* l : {ui->Label(L"왼쪽", LabelAlign::Left), ui->Label(L"없음")}) EXPECT_EQ(staticAlignment(l), 0);
     EXPECT_EQ(ui->Label(L"없음")->Text(), L"없음");
 
-    EXPECT_EQ(ui->ImageView({ImageViewModeFill})->Mode(), ImageViewModeFill);
+    EXPECT_EQ(ui->ImageView(ImageViewModeFill)->Mode(), ImageViewModeFill);
 }
 
 TEST_F(Appenders, AProgressBarTakesItsPositionThenItsRange) {

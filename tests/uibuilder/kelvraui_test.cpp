@@ -34,7 +34,7 @@ TEST(KelvraUI, ContainerStackAndTheLayoutsItGives) {
     EXPECT_EQ(ui->CurrentParent(), ui->Window());
     EXPECT_EQ(ui->Window()->Layout()->Margins(), (Margins{9, 9, 9, 9}));
 
-    Composite* row = ui->Composite({1});
+    Composite* row = ui->Composite(LayoutKind::Horizontal);
     EXPECT_EQ(ui->CurrentParent(), row);
     auto* rowLayout = dynamic_cast<BoxLayout*>(row->Layout().get());
     ASSERT_NE(rowLayout, nullptr);
@@ -47,7 +47,7 @@ TEST(KelvraUI, ContainerStackAndTheLayoutsItGives) {
     ui->End();
     EXPECT_EQ(ui->Window()->Children().Len(), 1) << "End does not add the composite twice";
 
-    GroupBox* group = ui->GroupBox(L"옵션", {2});
+    GroupBox* group = ui->GroupBox(L"옵션", LayoutKind::Flow);
     auto* groupLayout = dynamic_cast<BoxLayout*>(group->Layout().get());
     ASSERT_NE(groupLayout, nullptr) << "kind 2 gives a vertical box, not a flow";
     EXPECT_EQ(groupLayout->Orientation(), Vertical);
@@ -57,9 +57,9 @@ TEST(KelvraUI, ContainerStackAndTheLayoutsItGives) {
 
     EXPECT_EQ(ui->Split()->Orientation(), Horizontal);
     ui->End();
-    EXPECT_EQ(ui->Split({0})->Orientation(), Vertical);
+    EXPECT_EQ(ui->Split(Vertical)->Orientation(), Vertical);
     ui->End();
-    EXPECT_EQ(ui->Composite({2})->Layout() != nullptr, true);
+    EXPECT_EQ(ui->Composite(LayoutKind::Flow)->Layout() != nullptr, true);
     EXPECT_NE(dynamic_cast<FlowLayout*>(ui->CurrentParent()->Layout().get()), nullptr);
     ui->End();
 }
@@ -175,15 +175,15 @@ TEST(KelvraUI, LoadIconWritesOnceAndKeepsAnExistingFile) {
     const std::wstring name = L"tirvo_test_" + std::to_wstring(GetCurrentProcessId()) + L".ico";
     wchar_t temp[MAX_PATH + 1];
     const std::wstring path = std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp)) + name;
-    LoadIcon(icoBytes, name);
+    LoadBuilderIcon(icoBytes, name);
     ASSERT_TRUE(fileExists(path));
     ASSERT_NE(builderIcon(), nullptr);
     EXPECT_EQ(builderIcon()->Size(), (Size{16, 16}));
     // An existing file is used as it is, not rewritten.
-    LoadIcon("not an icon", name);
+    LoadBuilderIcon("not an icon", name);
     EXPECT_EQ(readFile(path), icoBytes);
     EXPECT_NE(builderIcon(), nullptr);
     DeleteFileW(path.c_str());
-    EXPECT_EQ(LoadImage(fixture(L"notimage.png")), nullptr);
-    EXPECT_NE(LoadImage(fixture(L"photo.jpg")), nullptr);
+    EXPECT_EQ(LoadImageFile(fixture(L"notimage.png")), nullptr);
+    EXPECT_NE(LoadImageFile(fixture(L"photo.jpg")), nullptr);
 }

@@ -43,10 +43,6 @@ void staticBase::Dispose() {
     WidgetBase::Dispose();
 }
 
-MaybeError staticBase::setTextAlignment1D(int a) {
-    return SetTextAlignment(a == 2 ? AlignHCenterVCenter : a == 3 ? AlignHFarVCenter : AlignHNearVCenter);
-}
-
 MaybeError staticBase::SetTextAlignment(Alignment2D a) {
     if (a > 9) return Error(L"invalid Alignment value");
     if (a == textAlignment) return std::nullopt;

@@ -8,8 +8,6 @@ enum EllipsisMode { EllipsisNone = 0, EllipsisEnd = SS_ENDELLIPSIS, EllipsisPath
 class staticBase : public WidgetBase {
 public:
     Alignment2D TextAlignment() const { return textAlignment; }
-    // 1: near, 2: centre, 3: far, horizontally; the text stays vertically centred.
-    MaybeError setTextAlignment1D(int a);
     MaybeError SetTextAlignment(Alignment2D a);
     COLORREF TextColor() const { return textColor; }
     void SetTextColor(COLORREF c) {
