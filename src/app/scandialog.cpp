@@ -10,8 +10,10 @@ ScanWait scanWaitDialog(MainWindow* owner) {
                               .build =
                                   [](KelvraUI& dialog) {
                                       if (auto label = NewLabel(dialog.CurrentParent())) {
-                                          std::ignore = (*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요.");
-                                          std::ignore = (*label)->setTextAlignment1D(1);
+                                          logFailure((*label)->SetText(L"파일 목록 생성중입니다.. 잠시만 기다려주세요."),
+                                                     L"setting the scan dialog's text");
+                                          logFailure((*label)->setTextAlignment1D(1),
+                                                     L"centring the scan dialog's text");
                                       }
                                   },
                               .work = [&scan](KelvraUI&, std::stop_token stop) { scan(stop); }});

@@ -15,7 +15,7 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
 
 ::PushButton* KelvraUI::PushButton(const std::wstring& text, std::function<void()> onClicked) {
     auto b = made(NewPushButton(CurrentParent()));
-    std::ignore = b->SetText(text);
+    logFailure(b->SetText(text), L"setting the button's text");
     if (onClicked) b->Clicked().Attach(std::move(onClicked));
     Append(b);
     return b.get();
@@ -23,7 +23,7 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
 
 ::CheckBox* KelvraUI::CheckBox(const std::wstring& text, bool checked, std::function<void()> onCheckStateChanged) {
     auto c = made(NewCheckBox(CurrentParent()));
-    std::ignore = c->SetText(text);
+    logFailure(c->SetText(text), L"setting the check box's text");
     c->SetChecked(checked);
     if (onCheckStateChanged) c->CheckStateChanged().Attach(std::move(onCheckStateChanged));
     Append(c);
@@ -32,7 +32,7 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
 
 ::RadioButton* KelvraUI::RadioButton(const std::wstring& text, PropertyValue value) {
     auto r = made(NewRadioButton(CurrentParent()));
-    std::ignore = r->SetText(text);
+    logFailure(r->SetText(text), L"setting the radio button's text");
     r->SetValue(std::move(value));
     Append(r);
     return r.get();
@@ -40,31 +40,31 @@ std::shared_ptr<T> made(Result<std::shared_ptr<T>> result) {
 
 ComboBox* KelvraUI::DropDownBox(const std::vector<std::wstring>& items, std::initializer_list<int> index) {
     auto d = made(NewDropDownBox(CurrentParent()));
-    std::ignore = d->SetModel(items);
-    std::ignore = d->SetCurrentIndex(index.size() ? *index.begin() : 0);
+    logFailure(d->SetModel(items), L"filling the drop-down box");
+    logFailure(d->SetCurrentIndex(index.size() ? *index.begin() : 0), L"choosing the drop-down box's item");
     Append(d);
     return d.get();
 }
 
 ::NumberEdit* KelvraUI::NumberEdit(std::initializer_list<int> value) {
     auto n = made(NewNumberEdit(CurrentParent()));
-    if (value.size()) std::ignore = n->SetValue(static_cast<double>(*value.begin()));
+    if (value.size()) logFailure(n->SetValue(static_cast<double>(*value.begin())), L"setting the number edit's value");
     Append(n);
     return n.get();
 }
 
 ::LineEdit* KelvraUI::LineEdit(std::initializer_list<std::wstring> text) {
     auto e = made(NewLineEdit(CurrentParent()));
-    if (text.size()) std::ignore = e->SetText(*text.begin());
+    if (text.size()) logFailure(e->SetText(*text.begin()), L"setting the line edit's text");
     Append(e);
     return e.get();
 }
 
 ::Label* KelvraUI::Label(const std::wstring& text, std::initializer_list<LabelAlign> align) {
     auto l = made(NewLabelWithStyle(CurrentParent(), 0));
-    std::ignore = l->SetText(text);
+    logFailure(l->SetText(text), L"setting the label's text");
     const int a = align.size() ? *align.begin() : 0;
-    std::ignore = l->setTextAlignment1D(a == 1 ? 2 : a == 2 ? 3 : 1);
+    logFailure(l->setTextAlignment1D(a == 1 ? 2 : a == 2 ? 3 : 1), L"aligning the label's text");
     Append(l);
     return l.get();
 }
@@ -94,16 +94,16 @@ Spacer* KelvraUI::HSpacer() {
                                  bool multiSelection) {
     auto tv = made(NewTableView(CurrentParent()));
     tv->SetCheckBoxes(checkBoxes);
-    std::ignore = tv->SetMultiSelection(multiSelection);
+    logFailure(tv->SetMultiSelection(multiSelection), L"setting the table's selection mode");
     if (MaybeError err = tv->SetModel(std::move(model))) stop(err->Message());
     for (const TvHeader& h : headers) {
         auto c = NewTableViewColumn();
-        std::ignore = c->SetTitle(h.Title);
-        std::ignore = c->SetWidth(h.Width);
+        logFailure(c->SetTitle(h.Title), L"setting the column's title");
+        logFailure(c->SetWidth(h.Width), L"setting the column's width");
         // Compared exactly: "Left" or "" leave the default.
-        if (h.Align == L"left") std::ignore = c->SetAlignment(AlignNear);
-        else if (h.Align == L"center") std::ignore = c->SetAlignment(AlignCenter);
-        else if (h.Align == L"right") std::ignore = c->SetAlignment(AlignFar);
+        if (h.Align == L"left") logFailure(c->SetAlignment(AlignNear), L"aligning the column");
+        else if (h.Align == L"center") logFailure(c->SetAlignment(AlignCenter), L"aligning the column");
+        else if (h.Align == L"right") logFailure(c->SetAlignment(AlignFar), L"aligning the column");
         if (MaybeError err = tv->Columns().Add(c)) stop(err->Message());
     }
     Append(tv);

@@ -1,5 +1,6 @@
 #include "uibuilder/kelvraui.h"
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "toolkit/layout/layout.h"
 
@@ -20,6 +21,7 @@ std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, std::initializer_list<LayoutK
     else if (k == 1) layout = NewHBoxLayout();
     else if (k == 2) layout = NewFlowLayout();
     else layout = NewVBoxLayout();
+    // Fixed values, never negative: nothing for the layout to refuse.
     std::ignore = layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
     std::ignore = layout->SetSpacing(6);
     return layout;
@@ -28,9 +30,9 @@ std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, std::initializer_list<LayoutK
 void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::optional<Margins> margins,
                       std::initializer_list<LayoutKind> kind) {
     auto layout = layoutFor(LayoutOp::Form, kind);
-    if (margins) std::ignore = layout->SetMargins(*margins);
-    std::ignore = form->SetLayout(layout);
-    if (theBuilderIcon) std::ignore = form->SetIcon(theBuilderIcon);
+    if (margins) logFailure(layout->SetMargins(*margins), L"setting the form's margins");
+    logFailure(form->SetLayout(layout), L"giving the form its layout");
+    if (theBuilderIcon) logFailure(form->SetIcon(theBuilderIcon), L"setting the form's icon");
     std::weak_ptr<KelvraUI> weak = ui;
     form->Closing().Attach([weak](bool& canceled, CloseReason) {
         if (auto self = weak.lock()) self->closeCheck(canceled);
@@ -46,9 +48,9 @@ std::shared_ptr<KelvraUI> CreateWindow(const std::wstring& title, int x, int y, 
     if (!mw) stop(L"create window failed. please check manifest and .syso");
     ui->window = *mw;
     MainWindow* w = ui->window.get();
-    std::ignore = w->SetTitle(title);
-    std::ignore = w->SetWidth(width);
-    std::ignore = w->SetHeight(height);
+    logFailure(w->SetTitle(title), L"setting the window's title");
+    logFailure(w->SetWidth(width), L"setting the window's width");
+    logFailure(w->SetHeight(height), L"setting the window's height");
     installFormParts(ui, w, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
     w->Starting().Attach([weak] {
@@ -72,10 +74,10 @@ std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title
     if (!dlg) stop(dlg.error().Message());
     ui->dialog = *dlg;
     Dialog* d = ui->dialog.get();
-    std::ignore = d->SetTitle(title);
-    std::ignore = d->SetWidth(width);
-    std::ignore = d->SetHeight(height);
-    std::ignore = d->SetMinMaxSize({width, height}, {width, height});
+    logFailure(d->SetTitle(title), L"setting the dialog's title");
+    logFailure(d->SetWidth(width), L"setting the dialog's width");
+    logFailure(d->SetHeight(height), L"setting the dialog's height");
+    logFailure(d->SetMinMaxSize({width, height}, {width, height}), L"fixing the dialog's size");
     ui->NoResize();
     installFormParts(ui, d, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
@@ -112,8 +114,8 @@ Container* KelvraUI::CurrentParent() const {
 ::Composite* KelvraUI::Composite(std::initializer_list<LayoutKind> kind) {
     auto c = NewCompositeWithStyle(CurrentParent(), 0);
     if (!c) stop(c.error().Message());
-    std::ignore = (*c)->SetLayout(layoutFor(LayoutOp::Form, kind));
-    std::ignore = (*c)->Layout()->SetMargins({});
+    logFailure((*c)->SetLayout(layoutFor(LayoutOp::Form, kind)), L"giving the composite its layout");
+    std::ignore = (*c)->Layout()->SetMargins({});  // Zero margins are always taken.
     parentList.push_back(c->get());
     return c->get();
 }
@@ -121,8 +123,8 @@ Container* KelvraUI::CurrentParent() const {
 ::GroupBox* KelvraUI::GroupBox(const std::wstring& title, std::initializer_list<LayoutKind> kind) {
     auto g = NewGroupBox(CurrentParent());
     if (!g) stop(g.error().Message());
-    if (!title.empty()) std::ignore = (*g)->SetTitle(title);
-    std::ignore = (*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind));
+    if (!title.empty()) logFailure((*g)->SetTitle(title), L"setting the group box's title");
+    logFailure((*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind)), L"giving the group box its layout");
     parentList.push_back(g->get());
     return g->get();
 }
@@ -140,10 +142,13 @@ void KelvraUI::End() {
     Container* removed = parentList.back();
     parentList.pop_back();
     if (auto* w = removed->AsWindow()->AsWidgetBase())
-        std::ignore = CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this()));
+        logFailure(CurrentParent()->Children().Add(std::static_pointer_cast<WidgetBase>(w->shared_from_this())),
+                   L"adding a widget to its parent");
 }
 
-void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) { std::ignore = CurrentParent()->Children().Add(widget); }
+void KelvraUI::Append(const std::shared_ptr<WidgetBase>& widget) {
+    logFailure(CurrentParent()->Children().Add(widget), L"adding a widget to its parent");
+}
 
 void KelvraUI::StartForeground() {
     if (dialog) stop(L"StartForeground() method is not support dialog window. Use StartForegroundDLG() method");
@@ -205,7 +210,7 @@ void LoadIcon(const std::string& contents, const std::wstring& name) {
         const BOOL ok = WriteFile(f, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
         CloseHandle(f);
         if (!ok || written != contents.size()) {
-            DeleteFileW(path.c_str());
+            removeOwnFile(path);
             return;
         }
     }

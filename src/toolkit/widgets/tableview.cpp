@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/trace.h"
 #include "toolkit/core/form.h"
 #include "toolkit/draw/metrics.h"
 #include "toolkit/widgets/celltext.h"
@@ -157,12 +158,12 @@ void TableView::SetFont(std::shared_ptr<::Font> value) {
 
 void TableView::ApplyDPI(int) {
     SetFont(font);
-    for (auto& c : columns.items) std::ignore = c->update();
+    for (auto& c : columns.items) logFailure(c->update(), L"updating a column at the new DPI");
     relayoutListViews();
 }
 
 void TableView::ApplySysColors() {
-    std::ignore = Invalidate();
+    std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
     themeNormalBGColor = GetSysColor(COLOR_WINDOW);
     themeNormalTextColor = GetSysColor(COLOR_WINDOWTEXT);
     themeSelectedBGColor = themeSelectedNotFocusedBGColor = themeNormalBGColor;
@@ -207,13 +208,14 @@ MaybeError TableView::SetModel(std::shared_ptr<TableModel> newModel) {
         rowsResetHandle = events->RowsReset().Attach([weak] {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
+            logFailure(self->setItemCount(), L"setting the row count after a reset");
             if (self->inSetCurrentIndex) self->resetWhileSettingCurrent = true;
-            else std::ignore = self->SetCurrentIndex(-1);
+            else logFailure(self->SetCurrentIndex(-1), L"clearing the current row after a reset");
             self->itemCountChangedPublisher.Publish();
         });
         rowChangedHandle = events->RowChanged().Attach([weak](std::int64_t row) {
-            if (auto self = weak.lock(); self && !self->IsDisposed()) std::ignore = self->UpdateItem(static_cast<int>(row));
+            if (auto self = weak.lock(); self && !self->IsDisposed())
+                logFailure(self->UpdateItem(static_cast<int>(row)), L"redrawing a changed row");
         });
         rowsChangedHandle = events->RowsChanged().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
@@ -224,17 +226,19 @@ MaybeError TableView::SetModel(std::shared_ptr<TableModel> newModel) {
         rowsInsertedHandle = events->RowsInserted().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
-            if (self->currentIndex >= from) std::ignore = self->SetCurrentIndex(self->currentIndex + static_cast<int>(to - from + 1));
+            logFailure(self->setItemCount(), L"setting the row count after an insert");
+            if (self->currentIndex >= from)
+                logFailure(self->SetCurrentIndex(self->currentIndex + static_cast<int>(to - from + 1)),
+                           L"moving the current row after an insert");
             self->itemCountChangedPublisher.Publish();
         });
         rowsRemovedHandle = events->RowsRemoved().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
+            logFailure(self->setItemCount(), L"setting the row count after a removal");
             const int cur = self->currentIndex;
             const int next = cur < from ? cur : cur <= to ? -1 : cur - static_cast<int>(to - from + 1);
-            if (next != cur) std::ignore = self->SetCurrentIndex(next);
+            if (next != cur) logFailure(self->SetCurrentIndex(next), L"moving the current row after a removal");
             self->itemCountChangedPublisher.Publish();
         });
     }
@@ -305,8 +309,9 @@ void TableView::SetCheckBoxes(bool on) {
     if (otherEx & LVS_EX_CHECKBOXES) SendMessageW(other, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, otherEx & ~LVS_EX_CHECKBOXES);
     const UINT mask = static_cast<UINT>(SendMessageW(owner, LVM_GETCALLBACKMASK, 0, 0));
     const UINT wantMask = on ? mask | LVIS_STATEIMAGEMASK : mask & ~LVIS_STATEIMAGEMASK;
-    // The operation has no result: a refusal is made into an error nobody reads.
-    if (!SendMessageW(owner, LVM_SETCALLBACKMASK, wantMask, 0)) std::ignore = Error(L"SendMessage(LVM_SETCALLBACKMASK)");
+    // The operation has no result for its caller: a refusal is only recorded.
+    if (!SendMessageW(owner, LVM_SETCALLBACKMASK, wantMask, 0))
+        logFailure(L"showing the check boxes: SendMessage(LVM_SETCALLBACKMASK)", 0);
 }
 
 bool TableView::CheckBoxes() const {
@@ -327,7 +332,7 @@ bool TableView::MultiSelection() const {
     SetLastError(0);
     const LONG_PTR style = GetWindowLongPtrW(hwndNormalLV, GWL_STYLE);
     if (style == 0 && GetLastError()) {
-        std::ignore = lastError(L"GetWindowLong");
+        logLastError(L"reading the list view's style: GetWindowLongPtr");
         return false;
     }
     return (style & LVS_SINGLESEL) == 0;
@@ -422,7 +427,7 @@ void TableView::publishSelectedIndexesChanged() {
     if (itemStateChangedEventDelay <= 0) {
         selectedIndexesChangedPublisher.Publish();
     } else if (!SetTimer(hWnd, selectedIndexesTimer, static_cast<UINT>(itemStateChangedEventDelay), nullptr)) {
-        std::ignore = lastError(L"SetTimer");
+        logLastError(L"delaying the selection event: SetTimer");
     }
 }
 
@@ -496,7 +501,8 @@ void TableView::refreshColumnState() {
     if (anyFrozen != hasFrozenColumn) {
         hasFrozenColumn = anyFrozen;
         // The frozen list view starts mirroring the normal one's item states.
-        if (anyFrozen) std::ignore = copySelection(readSelection(hwndNormalLV), hwndFrozenLV);
+        if (anyFrozen)
+            logFailure(copySelection(readSelection(hwndNormalLV), hwndFrozenLV), L"copying the selection to the frozen columns");
     }
     SetCheckBoxes(checkBoxes);
 }
@@ -584,7 +590,7 @@ LRESULT TableView::onItemChanged(HWND lv, const NMLISTVIEW* nmlv) {
     if (hasFrozenColumn) {
         rows = readSelection(lv);
         rowsRead = true;
-        std::ignore = copySelection(rows, otherListView(lv));
+        logFailure(copySelection(rows, otherListView(lv)), L"copying the selection to the other list view");
     }
     if (nmlv->iItem == -1 && !publishNextSelClear) return 0;
     publishNextSelClear = false;
@@ -596,9 +602,9 @@ LRESULT TableView::onItemChanged(HWND lv, const NMLISTVIEW* nmlv) {
         if (itemStateChangedEventDelay > 0) {
             delayedCurrentIndexChangedCanceled = false;
             if (!SetTimer(hWnd, currentIndexTimer, static_cast<UINT>(itemStateChangedEventDelay), nullptr))
-                std::ignore = lastError(L"SetTimer");
+                logLastError(L"delaying the selection event: SetTimer");
         }
-        std::ignore = SetCurrentIndex(nmlv->iItem);
+        logFailure(SetCurrentIndex(nmlv->iItem), L"making the clicked row current");
         rowsRead = false;  // SetCurrentIndex changed the selection
     }
     if (nowSelected != wasSelected && !inSetSelectedIndexes && MultiSelection()) {
@@ -664,7 +670,8 @@ LRESULT TableView::onNotify(HWND lv, NMHDR* hdr, bool& handled) {
         if (hwndItemChanged && hwndItemChanged != lv) return 0;
         hwndItemChanged = lv;
         std::vector<int> rows = readSelection(lv);
-        if (hasFrozenColumn) std::ignore = copySelection(rows, otherListView(lv));
+        if (hasFrozenColumn)
+            logFailure(copySelection(rows, otherListView(lv)), L"copying the selection to the other list view");
         if (lv == hwndNormalLV) updateSelectedIndexes(std::move(rows));
         else updateSelectedIndexes();
         hwndItemChanged = nullptr;
@@ -674,7 +681,7 @@ LRESULT TableView::onNotify(HWND lv, NMHDR* hdr, bool& handled) {
         if (itemStateChangedEventDelay > 0) delayedCurrentIndexChangedCanceled = true;
         const int row = reinterpret_cast<NMITEMACTIVATE*>(hdr)->iItem;
         if (row != currentIndex) {
-            std::ignore = SetCurrentIndex(row);
+            logFailure(SetCurrentIndex(row), L"making the row current");
             currentIndexChangedPublisher.Publish();
             currentItemChangedPublisher.Publish();
         }
@@ -765,13 +772,14 @@ LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARA
         if (wParam == VK_RETURN) return DLGC_WANTALLKEYS;
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && currentIndex >= 0 && checkBoxesUsable()) std::ignore = toggleItemChecked(currentIndex);
+        if (wParam == VK_SPACE && currentIndex >= 0 && checkBoxesUsable())
+            logFailure(toggleItemChecked(currentIndex), L"toggling the row's check box");
         if ((lParam & (3LL << 30)) == 0) keyDownPublisher.Publish(static_cast<Key>(wParam));
         if (wParam != VK_SHIFT && wParam != VK_CONTROL && wParam != VK_MENU) keyPressPublisher.Publish(static_cast<Key>(wParam));
         if (!hWnd) return 0;  // a handler disposed the table
         // Ctrl+A selects every row, once: the list view does not see the key.
         if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && MultiSelection()) {
-            std::ignore = SetSelectedIndexes({-1});
+            logFailure(SetSelectedIndexes({-1}), L"selecting all rows");
             return 0;
         }
         break;
@@ -809,12 +817,12 @@ LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARA
                 ::SetFocus(hwndFrozenLV);
                 return 0;
             } else {
-                std::ignore = SetCurrentIndex(-1);
+                logFailure(SetCurrentIndex(-1), L"clearing the current row");
             }
             if (ignoreNowhere) return 0;
         }
         if (press && (hti.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON && hti.iItem >= 0 && checkBoxesUsable())
-            std::ignore = toggleItemChecked(hti.iItem);
+            logFailure(toggleItemChecked(hti.iItem), L"toggling the row's check box");
         if (!press && itemStateChangedEventDelay > 0 && currentIndex != prevIndex) {
             prevIndex = currentIndex;
             currentIndexChangedPublisher.Publish();
@@ -927,7 +935,7 @@ LRESULT TableView::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_TIMER:
         if (wParam == currentIndexTimer || wParam == selectedIndexesTimer) {
-            if (!KillTimer(hwnd, wParam)) std::ignore = lastError(L"KillTimer");
+            if (!KillTimer(hwnd, wParam)) logLastError(L"ending the event delay: KillTimer");
             if (wParam == currentIndexTimer) {
                 if (!delayedCurrentIndexChangedCanceled) {
                     currentIndexChangedPublisher.Publish();
