@@ -15,7 +15,8 @@ namespace {
 
 // Fixed width in 96-dpi units, the height left as it was.
 void fixWidth(WindowBase* w, int width) {
-    std::ignore = w->SetMinMaxSize({width, w->MinSize().Height}, {width, w->MaxSize().Height});
+    logFailure(w->SetMinMaxSize({width, w->MinSize().Height}, {width, w->MaxSize().Height}),
+               L"fixing a widget's width");
 }
 
 // A window larger than its monitor's work area is shrunk to it and centred
@@ -156,7 +157,8 @@ void mainWin::InitOptionForm() {
     wm->Label(L"작업스레드수:");
     const std::vector<std::wstring> limits = getThreadLimitSelectStr();
     threadCntSelect = wm->DropDownBox(limits);
-    std::ignore = threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1);
+    logFailure(threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1),
+               L"choosing the default thread count");
     wm->End();
 
     wm->Composite(LayoutKind::Horizontal);
@@ -203,6 +205,7 @@ void mainWin::Starting() {
 }
 
 void mainWin::OnSizeChanged() {
+    // A repaint: fails only for a window already gone.
     if (auto* bar = wm->Window()->StatusBar()) std::ignore = bar->Invalidate();
 }
 
@@ -213,7 +216,7 @@ void mainWin::enableButtons(bool enable) {
 void mainWin::freeCurrImage() {
     if (!currImage) return;
     // The view lets go first, so it never draws a released image.
-    if (piv) std::ignore = piv->SetImage(nullptr);
+    if (piv) logFailure(piv->SetImage(nullptr), L"taking the image from the preview");
     currImage->Dispose();
     currImage.reset();
 }

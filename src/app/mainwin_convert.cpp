@@ -79,17 +79,18 @@ void mainWin::convProc() {
         cancel = dlg.PushButton(L"취소", [&settings, &cancel, &current] {
             settings.cancel->Set();
             cancel->SetEnabled(false);
-            std::ignore = current->SetText(L"취소하는 중...");
+            logFailure(current->SetText(L"취소하는 중..."), L"showing that the job is stopping");
         });
         // Esc presses it; the close box stays refused.
-        std::ignore = dlg.Dlg()->SetCancelButton(cancel);
+        logFailure(dlg.Dlg()->SetCancelButton(cancel), L"making the stop button the cancel button");
     };
     auto work = [&](KelvraUI& dlg, std::stop_token) {
         auto shown = dlg.dialog;
         settings.nowConverting = [&dlg, shown, current, stop = settings.cancel](const std::wstring& source) {
             const std::wstring name = source.substr(source.find_last_of(L'\\') + 1);
             dlg.Sync([shown, current, name, stop] {
-                if (!shown->IsDisposed() && !stop->IsSet()) std::ignore = current->SetText(name);
+                if (!shown->IsDisposed() && !stop->IsSet())
+                    logFailure(current->SetText(name), L"showing the file being converted");
             });
         };
         runConvJob(
@@ -98,7 +99,7 @@ void mainWin::convProc() {
                 dlg.Sync([shown, progress, count, position, total] {
                     if (shown->IsDisposed()) return;
                     SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
-                    std::ignore = count->SetText(progressCountText(position - 1, total));
+                    logFailure(count->SetText(progressCountText(position - 1, total)), L"showing the conversion count");
                 });
             },
             {});

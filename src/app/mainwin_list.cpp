@@ -13,6 +13,7 @@ namespace {
 // Whatever path a turn takes out, the table has the keyboard focus after it.
 struct FocusTableAfter {
     TableView* table;
+    // A refused focus is normal for a window that is hidden, disabled or going.
     ~FocusTableAfter() { std::ignore = table->SetFocus(); }
 };
 
@@ -64,7 +65,7 @@ void mainWin::OnDeleteSrcListSelected() {
     srcCbModel->items = std::move(kept);
     srcCbModel->PublishRowsReset();
     if (first > 0) {
-        std::ignore = srcTv->SetCurrentIndex(first - 1);
+        logFailure(srcTv->SetCurrentIndex(first - 1), L"selecting the row before the removed ones");
         updatePreview(first - 1);
     } else if (!srcCbModel->items.empty()) {
         updatePreview(0);

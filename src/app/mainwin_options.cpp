@@ -70,11 +70,13 @@ void mainWin::OnHeightRadioChanged() {
 }
 
 void mainWin::OnWidthSelectChanged() {
-    if (checkedWorkType(widthRadio) == L"width") std::ignore = widthEdit->SetValue(presetValue(widthSelect));
+    if (checkedWorkType(widthRadio) == L"width")
+        logFailure(widthEdit->SetValue(presetValue(widthSelect)), L"setting the width from its preset");
 }
 
 void mainWin::OnHeightSelectChanged() {
-    if (checkedWorkType(widthRadio) == L"height") std::ignore = heightEdit->SetValue(presetValue(heightSelect));
+    if (checkedWorkType(widthRadio) == L"height")
+        logFailure(heightEdit->SetValue(presetValue(heightSelect)), L"setting the height from its preset");
 }
 
 void mainWin::OnBtnSrcPath() {
@@ -82,22 +84,25 @@ void mainWin::OnBtnSrcPath() {
     TakingSourceFolder taking(*this);
     std::optional<std::wstring> folder = pickFolder(L"원본경로 선택");
     if (!folder) return;
-    std::ignore = srcPath->SetText(*folder);
+    logFailure(srcPath->SetText(*folder), L"showing the picked source folder");
     buildSrcList(*folder);
 }
 
 void mainWin::OnBtnTargetPath() {
-    if (std::optional<std::wstring> folder = pickFolder(L"저장경로 선택")) std::ignore = targetPath->SetText(*folder);
+    if (std::optional<std::wstring> folder = pickFolder(L"저장경로 선택"))
+        logFailure(targetPath->SetText(*folder), L"showing the picked target folder");
 }
 
-void mainWin::OnSrcToTargetPath() { std::ignore = targetPath->SetText(srcPath->Text()); }
+void mainWin::OnSrcToTargetPath() {
+    logFailure(targetPath->SetText(srcPath->Text()), L"copying the source folder to the target folder");
+}
 
 void mainWin::OnReset() {
     srcCbModel->ResetRows();
     // Made the recorded mode as well, so the presets and the conversion read
     // "none" from then on, as the window shows.
     checkAsRecorded(noneRadio);
-    std::ignore = prefixEdit->SetText(L"");
+    logFailure(prefixEdit->SetText(L""), L"clearing the prefix");
     // A preview still being made belongs to the old list.
     previewWorker->Cancel();
     pm.Clear();
@@ -108,7 +113,7 @@ void mainWin::OnReset() {
 void mainWin::useSourceFolder(const std::wstring& folder) {
     ButtonsOff off(*this);
     TakingSourceFolder taking(*this);
-    std::ignore = srcPath->SetText(folder);
+    logFailure(srcPath->SetText(folder), L"showing the source folder");
     buildSrcList(folder);
 }
 

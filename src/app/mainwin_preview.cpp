@@ -31,7 +31,7 @@ void mainWin::loadPreview(const std::wstring& path, int rotation) {
     previewWorker->Request(path, rotation, [this](const std::wstring& previewPath) {
         freeCurrImage();
         currImage = LoadImageFile(previewPath);
-        if (currImage) std::ignore = piv->SetImage(currImage);
+        if (currImage) logFailure(piv->SetImage(currImage), L"showing the preview image");
     });
 }
 

@@ -8,7 +8,16 @@
 
 #include "base/paths.h"
 #include "base/random.h"
+#include "base/trace.h"
 #include "win32/handles.h"
+
+void removeOwnFile(const std::wstring& path) {
+    if (DeleteFileW(path.c_str())) return;
+    const DWORD code = GetLastError();
+    // A file already gone is the normal case of a cleanup, not a failure.
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+        logFailure(L"removing " + path + L": DeleteFileW", code);
+}
 
 bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char> data) {
     std::wstring temp = path + L"." + randByte(4) + L".part";
@@ -25,12 +34,12 @@ bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char
         }
         if (done != data.size() || !FlushFileBuffers(f.get())) {
             f.reset();
-            DeleteFileW(temp.c_str());
+            removeOwnFile(temp);
             return false;
         }
     }
     if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
+        removeOwnFile(temp);
         return false;
     }
     return true;
@@ -58,16 +67,16 @@ Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool 
     // written, which a shared folder's other users may not have.
     const std::wstring part = LongPath(to.substr(0, cut + 1) + L"tirvo_" + randByte(8) + L".part");
     if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
-        DeleteFileW(part.c_str());
+        removeOwnFile(part);
         return Placed::Failed;
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(part.c_str(), target.c_str(), flags)) {
         const DWORD code = GetLastError();
-        DeleteFileW(part.c_str());
+        removeOwnFile(part);
         return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Placed::TargetExists : Placed::Failed;
     }
-    DeleteFileW(source.c_str());
+    removeOwnFile(source);
     return Placed::Yes;
 }
 
@@ -88,7 +97,7 @@ void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (ticks(now) - ticks(found.ftLastWriteTime) <= limit || !isOurs(found.cFileName)) continue;
-        DeleteFileW((dir + found.cFileName).c_str());
+        removeOwnFile(dir + found.cFileName);
     } while (FindNextFileW(find.get(), &found));
 }
 

@@ -230,7 +230,7 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     }
     // Whatever is left is a partial or unwanted file of a failed run.
     for (size_t i = 0; i < n; ++i)
-        if (!outcomes[i].ok()) DeleteFileW(LongPath(temps[i]).c_str());
+        if (!outcomes[i].ok()) removeOwnFile(LongPath(temps[i]));
     return outcomes;
 }
 

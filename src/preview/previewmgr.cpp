@@ -62,7 +62,7 @@ std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate) {
         if (entry != List.end() && entry->Rotate == rotate) return entry->TargetPath;
         target = MakeTargetPath(previewExtension(srcPath));
         if (entry != List.end()) {
-            DeleteFileW(entry->TargetPath.c_str());
+            removeOwnFile(entry->TargetPath);
             entry->TargetPath = target;
             entry->Rotate = rotate;
         } else {
@@ -76,13 +76,13 @@ std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate) {
     // Cleared or replaced meanwhile: the file belongs to no entry, and nothing
     // else would remove it.
     if (std::none_of(List.begin(), List.end(), [&](const PreviewData& e) { return e.TargetPath == target; }))
-        DeleteFileW(target.c_str());
+        removeOwnFile(target);
     return target;
 }
 
 void PreviewMgr::Clear() {
     std::lock_guard lock(mutex_);
-    for (const auto& entry : List) DeleteFileW(entry.TargetPath.c_str());
+    for (const auto& entry : List) removeOwnFile(entry.TargetPath);
     List.clear();
 }
 

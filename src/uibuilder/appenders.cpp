@@ -48,27 +48,27 @@ Alignment2D textAlignment(LabelAlign align) {
 
 ComboBox* KelvraUI::DropDownBox(const std::vector<std::wstring>& items, int currentIndex) {
     auto d = made(NewDropDownBox(CurrentParent()));
-    std::ignore = d->SetModel(items);
-    std::ignore = d->SetCurrentIndex(currentIndex);
+    logFailure(d->SetModel(items), L"filling the drop-down box");
+    logFailure(d->SetCurrentIndex(currentIndex), L"choosing the drop-down box's item");
     return d.get();
 }
 
 ::NumberEdit* KelvraUI::NumberEdit(std::optional<int> value) {
     auto n = made(NewNumberEdit(CurrentParent()));
-    if (value) std::ignore = n->SetValue(static_cast<double>(*value));
+    if (value) logFailure(n->SetValue(static_cast<double>(*value)), L"setting the number edit's value");
     return n.get();
 }
 
 ::LineEdit* KelvraUI::LineEdit(std::optional<std::wstring> text) {
     auto e = made(NewLineEdit(CurrentParent()));
-    if (text) std::ignore = e->SetText(*text);
+    if (text) logFailure(e->SetText(*text), L"setting the line edit's text");
     return e.get();
 }
 
 ::Label* KelvraUI::Label(const std::wstring& text, LabelAlign align) {
     auto l = made(NewLabelWithStyle(CurrentParent(), 0));
-    std::ignore = l->SetText(text);
-    std::ignore = l->SetTextAlignment(textAlignment(align));
+    logFailure(l->SetText(text), L"setting the label's text");
+    logFailure(l->SetTextAlignment(textAlignment(align)), L"aligning the label's text");
     return l.get();
 }
 

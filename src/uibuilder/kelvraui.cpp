@@ -118,7 +118,7 @@ Container* KelvraUI::CurrentParent() const {
 ::Composite* KelvraUI::Composite(LayoutKind kind) {
     auto c = NewCompositeWithStyle(CurrentParent(), 0);
     if (!c) stop(c.error().Message());
-    std::ignore = (*c)->SetLayout(layoutFor(LayoutOp::Composite, kind));
+    logFailure((*c)->SetLayout(layoutFor(LayoutOp::Composite, kind)), L"giving the composite its layout");
     parentList.push_back(c->get());
     return c->get();
 }

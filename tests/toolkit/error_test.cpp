@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "base/trace.h"
+#include "support/testsupport.h"
 #include "toolkit/base/error.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -35,6 +38,23 @@ TEST(Error, SystemCallErrorNamesTheCallAndCode) {
     // A real failing call, read straight after it failed.
     EXPECT_EQ(GetFileAttributesW(L"C:\\no-such-folder\\file"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(lastError(L"GetFileAttributes").Message(), L"GetFileAttributes: Error 3");
+}
+
+TEST(Error, ADroppedErrorIsRecordedWithWhatWasBeingDone) {
+    testing_support::TempDir dir;
+    setTraceFile(dir / L"tirvo.log");
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    const Error failed = lastError(L"SetWindowPos");
+    EXPECT_EQ(failed.Code(), static_cast<unsigned long>(ERROR_INVALID_WINDOW_HANDLE));
+    logFailure(MaybeError(failed), L"applying the layout");
+    logFailure(MaybeError(), L"nothing failed");
+    const std::string text = testing_support::readFile(dir / L"tirvo.log");
+    setTraceFile(L"");
+    EXPECT_NE(text.find("applying the layout: SetWindowPos: Error 1400: " +
+                        win32::Narrow(systemErrorText(ERROR_INVALID_WINDOW_HANDLE))),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nothing failed"), std::string::npos);
 }
 
 TEST(Error, StopCarriesItsMessage) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/trace.h"
 #include "win32/process.h"
 #include "win32/text.h"
 
@@ -17,10 +18,33 @@ std::wstring Error::Text() const {
     return msg + L"\n\nStack:\n" + stack_;
 }
 
+unsigned long Error::Code() const { return code_ != 0 || !inner_ ? code_ : inner_->Code(); }
+
 Error lastError(const std::wstring& function) {
     const DWORD code = GetLastError();
     if (code == 0) return Error(function);
-    return Error(function + L": Error " + std::to_wstring(code));
+    Error err(function + L": Error " + std::to_wstring(code));
+    err.code_ = code;
+    return err;
+}
+
+void logFailure(const MaybeError& err, std::wstring_view doing) noexcept {
+    if (!err) return;
+    try {
+        // The whole chain, outermost first: "SetChecked: SendMessage(LVM_SETITEMSTATE)".
+        std::wstring message;
+        for (const Error* e = &*err; e; e = e->Inner().get())
+            if (!e->Message().empty()) message += (message.empty() ? L"" : L": ") + e->Message();
+        // The message already names the code; the sink adds the system's text for it.
+        const unsigned long code = err->Code();
+        if (code != 0) {
+            const std::wstring text = systemErrorText(code);
+            if (!text.empty()) message += L": " + text;
+        }
+        logFailure(std::wstring(doing) + L": " + message, 0);
+    } catch (...) {
+        // Out of memory: the failure goes unrecorded, as the sink itself would do.
+    }
 }
 
 std::wstring captureStack(int skip) {

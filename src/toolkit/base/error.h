@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>  // std::ignore, for an error dropped on purpose
 #include <utility>
 
@@ -22,15 +23,20 @@ public:
     const std::wstring& Message() const { return message_; }
     const std::shared_ptr<const Error>& Inner() const { return inner_; }
     const std::wstring& Stack() const { return stack_; }
+    // The system error code of the failed call, or the inner error's; 0 for none.
+    unsigned long Code() const;
 
     // "%s\n\nStack:\n%s" of the message (or the inner error's when empty) and
     // the call stack at the error's making.
     std::wstring Text() const;
 
 private:
+    friend Error lastError(const std::wstring& function);
+
     std::shared_ptr<const Error> inner_;
     std::wstring message_;
     std::wstring stack_;
+    unsigned long code_ = 0;
 };
 
 // An error or none, and a value or an error. Both are [[nodiscard]]: a
@@ -50,6 +56,11 @@ public:
 // bare name when the system gave no code. Read GetLastError before anything
 // else can change it.
 Error lastError(const std::wstring& function);
+
+// Records a dropped error in the failure log (base/trace.h), after what was
+// being done: logFailure(label->SetText(text), L"setting the label's text").
+// None records nothing.
+void logFailure(const MaybeError& err, std::wstring_view doing) noexcept;
 
 // The current call stack as one return address a line.
 std::wstring captureStack(int skip = 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "base/trace.h"
 #include "toolkit/core/itemtree.h"
 #include "toolkit/layout/layout.h"
 
@@ -82,8 +83,8 @@ void FormBase::SetStopwatch(std::shared_ptr<LayoutStopwatch> sw) {
 
 void FormBase::applyLayoutPass(const LayoutPass& pass) {
     const auto t0 = std::chrono::steady_clock::now();
-    // A failed batch is left to the next pass to correct.
-    std::ignore = applyLayoutResults(pass.results);
+    // A failed batch is recorded and left to the next pass to correct.
+    logFailure(applyLayoutResults(pass.results), L"applying the layout");
     if (stopwatch) {
         std::lock_guard lock(stopwatch->mutex);
         stopwatch->lastApplyMs = msSince(t0);
@@ -143,8 +144,9 @@ bool FormBase::startLayout() {
     if (cs.Width < m.Width || cs.Height < m.Height) {
         cs = maxSize(cs, m);
         const ::Size ws = windowSizeForClient(cs);
-        SetWindowPos(hWnd, nullptr, 0, 0, ws.Width, ws.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        std::ignore = Invalidate();
+        if (!SetWindowPos(hWnd, nullptr, 0, 0, ws.Width, ws.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+            logLastError(L"growing the form to its minimum size: SetWindowPos");
+        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
     }
     SetWindowPos(clientComposite->Handle(), nullptr, 0, client.Y, cs.Width, cs.Height, SWP_NOZORDER | SWP_NOACTIVATE);
     auto root = CreateLayoutItemsForContainer(clientComposite.get());
@@ -184,7 +186,7 @@ int FormBase::Run() {
     startingPublisher.Publish();
     if (IsDisposed()) return 0;
     // Raises the size to what the layout needs; a refused move keeps the old one.
-    std::ignore = SetBoundsPixels(BoundsPixels());
+    logFailure(SetBoundsPixels(BoundsPixels()), L"fitting the form to its layout");
     if (proposedSize == ::Size{}) {
         proposedSize = maxSize(MinSizePixels(), SizePixels());
         if (!suspended) startLayout();
@@ -315,7 +317,7 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         titleChangedPublisher.Publish();
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SYSCOLORCHANGE:
-        std::ignore = Invalidate();
+        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {
@@ -333,9 +335,10 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetSuspended(wasSuspended);
         const RECT* r = reinterpret_cast<const RECT*>(lParam);
         proposedSize = {r->right - r->left, r->bottom - r->top};
-        std::ignore = SetBoundsPixels({r->left, r->top, r->right - r->left, r->bottom - r->top});
+        logFailure(SetBoundsPixels({r->left, r->top, r->right - r->left, r->bottom - r->top}),
+                   L"moving the form to its bounds at the new DPI");
         // An icon that fails at the new DPI keeps the handles of the old one.
-        if (icon) std::ignore = SetIcon(icon);
+        if (icon) logFailure(SetIcon(icon), L"setting the icon at the new DPI");
         break;
     }
     default:
@@ -377,7 +380,9 @@ Result<std::shared_ptr<MainWindow>> NewMainWindowWithCfg(const MainWindowCfg& cf
     }
     mw->statusBar = sb;
     MainWindow* raw = mw.get();
-    sb->SizeChanged().Attach([raw] { std::ignore = raw->SetBoundsPixels(raw->BoundsPixels()); });
+    sb->SizeChanged().Attach([raw] {
+        logFailure(raw->SetBoundsPixels(raw->BoundsPixels()), L"fitting the main window to its status bar");
+    });
     return mw;
 }
 
@@ -425,9 +430,9 @@ void Dialog::Show() {
     if (owner && centerInOwnerWhenRun) {
         const Rect o = owner->BoundsPixels();
         Rect r{o.X + (o.Width - size.Width) / 2, o.Y + (o.Height - size.Height) / 2, size.Width, size.Height};
-        std::ignore = SetBoundsPixels(fitRectToScreen(hWnd, r));
+        logFailure(SetBoundsPixels(fitRectToScreen(hWnd, r)), L"centring the dialog on its owner");
     } else if (!owner) {
-        std::ignore = SetBoundsPixels({XPixels(), YPixels(), size.Width, size.Height});
+        logFailure(SetBoundsPixels({XPixels(), YPixels(), size.Width, size.Height}), L"fitting the form to its layout");
     }
     FormBase::Show();
     startLayout();

@@ -356,7 +356,7 @@ void WindowBase::SetSuspended(bool suspend) {
     if (visible) SendMessageW(hWnd, WM_SETREDRAW, suspend ? FALSE : TRUE, 0);
     suspended = suspend;
     if (!suspend && visible) {
-        std::ignore = Invalidate();
+        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
         RequestLayout();
     }
 }

@@ -10,7 +10,8 @@ void LayoutBase::SetContainer(LayoutHost* c) {
         if (old->Layout().get() == this) std::ignore = old->SetLayout(nullptr);
     }
     container = c;
-    if (c && c->Layout().get() != this) std::ignore = c->SetLayout(shared_from_this());
+    if (c && c->Layout().get() != this) logFailure(c->SetLayout(shared_from_this()),
+                                                   L"giving the layout to its container");
     updateMargins();
     requestContainerLayout();
 }

@@ -133,7 +133,7 @@ LRESULT ComboBox::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case CBN_SELENDCANCEL:
             // An index below the item count is always taken.
             if (selChangeIndex != -1 && static_cast<size_t>(selChangeIndex) < model.size())
-                std::ignore = SetCurrentIndex(selChangeIndex);
+                logFailure(SetCurrentIndex(selChangeIndex), L"restoring the chosen item");
             selChangeIndex = -1;
             break;
         default:

@@ -23,7 +23,7 @@ Result<std::shared_ptr<ImageView>> NewImageView(Container* parent) {
 void ImageView::SetMode(ImageViewMode m) {
     if (m == mode) return;
     mode = m;
-    std::ignore = Invalidate();
+    std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
     RequestLayout();
 }
 

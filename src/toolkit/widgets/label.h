@@ -12,7 +12,7 @@ public:
     COLORREF TextColor() const { return textColor; }
     void SetTextColor(COLORREF c) {
         textColor = c;
-        std::ignore = Invalidate();
+        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
     }
     COLORREF textColorOverride() const override { return textColor; }
 

@@ -160,15 +160,15 @@ bool numberLineEdit::tryUpdateValue(bool reformat) {
 void numberLineEdit::processChar(Op op, wchar_t ch) {
     auto [s, e] = selection();
     const auto typed = numbertext::apply(numberPart(), s, e, op, ch, inEditMode, decimals, {decimalSepB(), groupSepB()});
-    std::ignore = SetText(prefix + typed.number + suffix);
+    logFailure(SetText(prefix + typed.number + suffix), L"setting the typed number");
     const int caret = numberStart() + typed.caret;
     SendMessageW(hWnd, EM_SETSEL, static_cast<WPARAM>(caret), caret);
-    std::ignore = tryUpdateValue(false);
+    std::ignore = tryUpdateValue(false);  // A text that is no number yet keeps the last value.
 }
 
 void numberLineEdit::incrementValue(double delta) {
     wheelCarry = 0;
-    std::ignore = setValue(true, numbertext::stepped(value, delta, minValue, maxValue));
+    logFailure(setValue(true, numbertext::stepped(value, delta, minValue, maxValue)), L"stepping the number");
     selectNumber();
 }
 
@@ -182,7 +182,7 @@ void numberLineEdit::wheelValue(double delta) {
     const double x = numbertext::stepped(value, steps * unit, minValue, maxValue);
     // A step cut short by the range leaves nothing to carry.
     const double carry = x == wanted ? total - steps * unit : 0;
-    if (steps != 0) std::ignore = setValue(true, x);
+    if (steps != 0) logFailure(setValue(true, x), L"stepping the number by the wheel");
     wheelCarry = std::isfinite(carry) ? carry : 0;
     selectNumber();
 }
@@ -296,7 +296,7 @@ LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_PASTE: {
         if (ReadOnly()) break;
         const LRESULT result = LineEdit::WndProc(hwnd, msg, wParam, lParam);
-        if (!tryUpdateValue(true)) std::ignore = setTextFromValue(value);
+        if (!tryUpdateValue(true)) logFailure(setTextFromValue(value), L"restoring the number after a paste");
         selectNumber();
         return result;
     }

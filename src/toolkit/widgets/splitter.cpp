@@ -288,7 +288,7 @@ LRESULT splitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 Result<std::shared_ptr<Splitter>> newSplitter(Container* parent, Orientation orientation) {
     auto s = std::make_shared<Splitter>();
     s->layoutImpl = std::make_shared<splitterLayout>(Horizontal);
-    std::ignore = s->ContainerBase::SetLayout(s->layoutImpl);
+    logFailure(s->ContainerBase::SetLayout(s->layoutImpl), L"giving the splitter its layout");
     if (MaybeError err = InitWidget(s.get(), parent, splitterWindowClass, WS_VISIBLE, WS_EX_CONTROLPARENT))
         return std::unexpected(*err);
     s->SetBackground(Brush::NullBrush());
@@ -334,7 +334,7 @@ MaybeError Splitter::SetFixed(WidgetBase* pane, bool fixed) {
         if (fixed && rec->size == 0 && pane->SizePixels() == ::Size{}) {
             rec->size = 100;
             // Only a starting size: the layout places the pane.
-            std::ignore = pane->SetSizePixels({100, 100});
+            logFailure(pane->SetSizePixels({100, 100}), L"giving a pane its starting size");
         }
     }
     RequestLayout();
@@ -479,6 +479,7 @@ void Splitter::onHandleMouseMove(splitterHandle* handle, int x, int y) {
     }
     RECT former{hb.X, hb.Y, hb.X + hb.Width, hb.Y + hb.Height};
     InvalidateRect(hWnd, &former, TRUE);
+    // Repaints: they fail only for windows already gone.
     std::ignore = prev->Invalidate();
     std::ignore = next->Invalidate();
     std::ignore = handle->Invalidate();
@@ -508,8 +509,8 @@ void Splitter::onHandleMouseUp(splitterHandle* handle) {
         }
     }
     next->SetSuspended(false);
-    std::ignore = next->Invalidate();
+    std::ignore = next->Invalidate();  // A repaint: fails only for a window already gone.
     prev->SetSuspended(false);
-    std::ignore = prev->Invalidate();
+    std::ignore = prev->Invalidate();  // A repaint: fails only for a window already gone.
     RequestLayout();
 }
