@@ -82,7 +82,8 @@ TEST(Trace, TheFileKeepsItsLastPartUnderTheLimit) {
     const auto lines = trace.lines();
     ASSERT_FALSE(lines.empty());
     // Whole lines only, the newest kept.
-    for (const std::string& line : lines) EXPECT_NE(line.find(" " + win32::Narrow(filler)), std::string::npos) << line;
+    const std::string tail = win32::Narrow(L" " + filler);
+    for (const std::string& line : lines) EXPECT_NE(line.find(tail), std::string::npos) << line;
     EXPECT_NE(lines.back().find("line " + std::to_string(count - 1) + " "), std::string::npos);
     EXPECT_GT(fileSize(trace.log()), kTraceFileLimit / 4) << "the last part stays";
 }
