@@ -48,13 +48,15 @@ double imageCost(const ConvSettings& s, const std::wstring& src) {
 // How images are put together in tool runs. Each run pays for the tool's
 // start (a fraction of a second under Wine, tens of milliseconds on
 // Windows) before its first image, so small images share runs: a run takes
-// its worker's share of the work still to do (the workers' runs then end
-// close together), at least kMinBudget, so that its start is paid for, and
-// at most kMaxBudget, so that the count keeps moving. A large photo (above
-// kAlone) runs alone, first, so that no image waits behind it.
+// its worker's share of the work not yet done, counting the runs at work as
+// not done (so the first runs are equal and end together, and the later
+// ones shrink as the job ends), at least kMinBudget, so that its start is
+// paid for, and at most kMaxBudget, so that a long job still ends in runs
+// small enough to even the workers out. A large photo (above kAlone) runs
+// alone, first, so that no image waits behind it.
 constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
 constexpr double kMinBudget = 8;   // Mpx of work a shared run holds at least ...
-constexpr double kMaxBudget = 48;  // ... and at most: about ten seconds here
+constexpr double kMaxBudget = 64;  // ... and at most: about ten seconds here
 
 struct Planned {
     size_t index;
@@ -126,9 +128,10 @@ public:
             const size_t k = alone_.front();
             alone_.pop_front();
             remaining_ -= planned_[k].cost;
+            inRuns_ += planned_[k].cost;
             return {k};
         }
-        const double budget = std::clamp(remaining_ / workers_, kMinBudget, kMaxBudget);
+        const double budget = std::clamp((remaining_ + inRuns_) / workers_, kMinBudget, kMaxBudget);
         std::vector<size_t> run;
         double cost = 0;
         size_t length = 0;
@@ -142,12 +145,22 @@ public:
             pool_.pop_front();
         }
         remaining_ -= cost;
+        inRuns_ += cost;
         return run;
     }
 
-    // A run has ended: its images either have their results or go back.
-    void Ended(const std::vector<size_t>& run, const std::vector<ToolOutcome>& outcomes) {
+    // Images of a run at work whose outputs are written: counted done until
+    // the run ends and gives them their results.
+    void Written(size_t more) {
         std::lock_guard lock(mutex_);
+        writtenInRuns_ += more;
+        changed_.notify_all();
+    }
+
+    // A run has ended: its images either have their results or go back.
+    void Ended(const std::vector<size_t>& run, const std::vector<ToolOutcome>& outcomes, size_t written) {
+        std::lock_guard lock(mutex_);
+        writtenInRuns_ -= written;
         for (size_t i = run.size(); i-- > 0;) {
             const size_t k = run[i];
             const ToolResult r = i < outcomes.size() ? outcomes[i].result : ToolResult::NotReached;
@@ -160,23 +173,25 @@ public:
             settings_.results->Finish(planned_[k].index, reasonOf(outcomes[i]), outcomes[i].exitStatus);
             ++done_;
         }
-        endRun();
+        endRun(run);
     }
 
     // The images of a run that could not be made (no memory) stay not
     // converted and count as done, so the job still ends.
-    void Abandoned(const std::vector<size_t>& run) {
+    void Abandoned(const std::vector<size_t>& run, size_t written) {
         std::lock_guard lock(mutex_);
+        writtenInRuns_ -= written;
         done_ += run.size();
-        endRun();
+        endRun(run);
     }
 
     // On the job's thread: reports each change of the count of images done
-    // until every run has ended.
+    // until every run has ended. The count never goes back: an image counted
+    // as written whose run then failed is not taken off again.
     void ReportUntilEnded(const std::function<void(size_t done)>& report) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            while (reported_ < done_) {
+            while (reported_ < std::min(done_ + writtenInRuns_, planned_.size())) {
                 const size_t now = ++reported_;
                 lock.unlock();
                 report(now);
@@ -208,7 +223,8 @@ public:
 
 private:
     bool cancelled() const { return stopped_ || (settings_.cancel && settings_.cancel->IsSet()); }
-    void endRun() {
+    void endRun(const std::vector<size_t>& run) {
+        for (size_t k : run) inRuns_ -= planned_[k].cost;
         --running_;
         settings_.currThreadCnt->fetch_sub(1);
         changed_.notify_all();
@@ -220,7 +236,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<size_t> alone_, pool_;
-    double remaining_ = 0;
+    double remaining_ = 0;  // the work of the images not in a run
+    double inRuns_ = 0;     // the work of the runs at work
+    size_t writtenInRuns_ = 0;
     int running_ = 0;
     size_t done_ = 0, reported_ = 0;
     bool stopped_ = false;
@@ -228,6 +246,13 @@ private:
 
 // Converts the images of one run and records what became of each.
 void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
+    size_t written = 0;
+    // Follows the run image by image: the count, and the image at work.
+    auto follow = [&](size_t now) {
+        schedule.Written(now - written);
+        written = now;
+        if (settings.nowConverting) settings.nowConverting(schedule.planned(run[now]).src);
+    };
     try {
         std::vector<ToolImage> images;
         for (size_t k : run) {
@@ -238,11 +263,11 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         }
         if (settings.nowConverting) settings.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =
-            runImageToolGroup(std::move(images), settings.cancel ? settings.cancel->Handle() : nullptr);
-        schedule.Ended(run, outcomes);
+            runImageToolGroup(std::move(images), settings.cancel ? settings.cancel->Handle() : nullptr, follow);
+        schedule.Ended(run, outcomes, written);
     } catch (...) {
         // Out of memory: the images stay not converted.
-        schedule.Abandoned(run);
+        schedule.Abandoned(run, written);
     }
 }
 

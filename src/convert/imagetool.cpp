@@ -137,7 +137,8 @@ ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& pla
     return runImageToolGroup(std::move(one), cancel).front();
 }
 
-std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel) {
+std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel,
+                                           const WrittenReport& written) {
     const size_t n = images.size();
     if (n == 0) return {};
     for (const ToolImage& image : images)
@@ -176,10 +177,26 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
             break;
         }
     };
+    // The tool writes the outputs in turn: one appearing means the one
+    // before it is closed. Each appearing is progress, so a run of many
+    // images that hangs at one is ended one limit after the last output.
+    win32::ProcessWatch watch;
+    size_t appeared = 0;
+    if (n > 1) {
+        watch.quietLimitMs = timeLimitMs.load();
+        watch.progressed = [&] {
+            const size_t before = appeared;
+            while (appeared < n && GetFileAttributesW(LongPath(temps[appeared]).c_str()) != INVALID_FILE_ATTRIBUTES)
+                ++appeared;
+            if (appeared == before) return false;
+            if (written && appeared > 1) written(appeared - 1);
+            return true;
+        };
+    }
     const unsigned long long limit = std::min<unsigned long long>(
         static_cast<unsigned long long>(timeLimitMs.load()) * n, INFINITE - 1);
     const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, toolOptions(toolFolder),
-                                                  static_cast<unsigned long>(limit), cancel, lookBeforeEnd);
+                                                  static_cast<unsigned long>(limit), cancel, lookBeforeEnd, watch);
 
     std::vector<ToolOutcome> outcomes(n);
     using How = win32::ProcessEnd::How;

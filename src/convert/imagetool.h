@@ -65,13 +65,19 @@ struct ToolImage {
 // folder with its own policy, and not at all when that policy is not ours.
 ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {}, HANDLE cancel = nullptr);
 
+// Told, on the running thread, how many images of a run have their outputs
+// written so far; a number only ever grows, and is less than the run's size.
+using WrittenReport = std::function<void(size_t written)>;
+
 // One run of the tool converting every image given, in order, each exactly
-// as a run of its own would, with a time limit that grows with their number;
-// an outcome per image. The tool stops at the first image it cannot read:
+// as a run of its own would; an outcome per image. The run may take the time
+// limit once per image, and is ended as at the limit when no image's output
+// appears within one limit. The tool stops at the first image it cannot read:
 // the images done before it count, and the others come back NotReached, or
 // RunAlone where only a run of their own can tell what became of them. A set
 // cancel event ends the run and every image comes back Cancelled.
-std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel = nullptr);
+std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel = nullptr,
+                                           const WrittenReport& written = {});
 
 // The characters one image adds to a grouped run's command line.
 size_t groupedCommandLength(const std::vector<std::wstring>& args);

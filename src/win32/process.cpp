@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "win32/handles.h"
 
 namespace win32 {
@@ -120,14 +122,43 @@ bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& ar
     return true;
 }
 
+namespace {
+
+// Waits for the process or the cancel event until the time limit, or until
+// the watch sees no progress for its quiet limit.
+DWORD waitWatching(HANDLE process, HANDLE cancel, unsigned long timeLimitMs, const ProcessWatch& watch) {
+    const HANDLE waits[] = {process, cancel};
+    const DWORD count = cancel ? 2 : 1;
+    if (!watch.progressed) return WaitForMultipleObjects(count, waits, FALSE, timeLimitMs);
+    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG deadline = start + timeLimitMs;
+    ULONGLONG quietDeadline = start + watch.quietLimitMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG end = std::min(deadline, quietDeadline);
+        if (now >= end) return WAIT_TIMEOUT;
+        const DWORD woke = WaitForMultipleObjects(
+            count, waits, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, ProcessWatch::kLookEveryMs)));
+        if (woke != WAIT_TIMEOUT) return woke;
+        try {
+            if (watch.progressed()) quietDeadline = GetTickCount64() + watch.quietLimitMs;
+        } catch (...) {
+            TerminateProcess(process, ERROR_CANCELLED);
+            WaitForSingleObject(process, 30000);
+            throw;
+        }
+    }
+}
+
+}  // namespace
+
 ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
                     const ProcessOptions& options, unsigned long timeLimitMs, HANDLE cancel,
-                    const std::function<void()>& beforeTimeLimitEnd) {
+                    const std::function<void()>& beforeTimeLimitEnd, const ProcessWatch& watch) {
     if (cancel && WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) return {ProcessEnd::How::Cancelled, 0};
     Started started = startProcess(program, args, options);
     if (!started.process) return {ProcessEnd::How::NotStarted, 0};
-    const HANDLE waits[] = {started.process.get(), cancel};
-    const DWORD woke = WaitForMultipleObjects(cancel ? 2 : 1, waits, FALSE, timeLimitMs);
+    const DWORD woke = waitWatching(started.process.get(), cancel, timeLimitMs, watch);
     if (woke != WAIT_OBJECT_0) {
         const bool cancelled = woke == WAIT_OBJECT_0 + 1;
         if (!cancelled && beforeTimeLimitEnd) beforeTimeLimitEnd();

@@ -39,13 +39,25 @@ struct ProcessEnd {
 // when waiting, returns after it has ended.
 bool RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const ProcessOptions& options);
 
+// How a running process is looked at while it is waited for.
+struct ProcessWatch {
+    // Called about every kLookEveryMs while the process runs; true when it
+    // has made progress since the last call.
+    std::function<bool()> progressed;
+    // A process that makes no progress for this long (counted from its start
+    // or its last progress) is ended as at the time limit.
+    unsigned long quietLimitMs = INFINITE;
+    static constexpr unsigned long kLookEveryMs = 200;
+};
+
 // Starts program with args and waits for it, at most timeLimitMs; a process
 // still running then is ended, after beforeTimeLimitEnd (when given) has
 // looked at it still running. A cancel event (when given) that is set ends
-// the process as well. The options' wait flag plays no part.
+// the process as well. The options' wait flag plays no part. A watch that
+// throws ends the process before the exception goes on.
 ProcessEnd RunToEnd(const std::wstring& program, const std::vector<std::wstring>& args,
                     const ProcessOptions& options, unsigned long timeLimitMs, HANDLE cancel = nullptr,
-                    const std::function<void()>& beforeTimeLimitEnd = {});
+                    const std::function<void()>& beforeTimeLimitEnd = {}, const ProcessWatch& watch = {});
 
 // The value of an environment variable, empty when it is not set.
 std::wstring EnvironmentValue(const wchar_t* name);

@@ -323,7 +323,9 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 // investigation). Nothing else may show.
                 const auto seen = watcher.texts();
                 EXPECT_LE(seen.size(), 1u);
-                if (!seen.empty()) EXPECT_EQ(seen[0], allConverted(3, job));
+                if (!seen.empty()) {
+                    EXPECT_EQ(seen[0], allConverted(3, job));
+                }
             }
             EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
             std::vector<std::wstring> outputs;

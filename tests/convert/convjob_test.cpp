@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "base/paths.h"
@@ -343,6 +344,50 @@ TEST_F(FakeJobTest, ARunEndedAtItsTimeLimitKeepsWhatItPlacedAndConvertsTheRestAn
     EXPECT_EQ(splitLoggedArgs(readFakeLog(log)[0][2]).front(), "(") << "the first run held several images";
     EXPECT_EQ(listFiles(settings.targetPath), (std::vector<std::wstring>{L"0001_trip.jpg", L"0003_trip.jpg"}));
     EXPECT_EQ(readFile(settings.targetPath + L"\\0001_trip.jpg"), "fake");
+}
+
+TEST_F(FakeJobTest, AHangingRunIsEndedOneLimitAfterItsLastOutput) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"100");
+    EnvironmentOverride stall(L"FAKE_MAGICK_STALL_ON", std::wstring(L"img1."));
+    setToolTimeLimit(std::chrono::milliseconds(1500));
+    addItems(8);
+    const auto start = std::chrono::steady_clock::now();
+    run(settings);
+    // A limit per image of the run would have waited 12 s for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    std::vector<ItemReason> want(8, ItemReason::Converted);
+    want[1] = ItemReason::TimeLimit;
+    EXPECT_EQ(reasons(settings), want);
+    EXPECT_EQ(splitLoggedArgs(readFakeLog(log)[0][2]).front(), "(") << "the first run held several images";
+}
+
+TEST_F(FakeJobTest, TheCountAndTheNameFollowTheImagesOfARunAsTheirOutputsAreWritten) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
+    addItems(6);
+    std::mutex mutex;
+    std::vector<std::wstring> names;
+    settings.nowConverting = [&](const std::wstring& source) {
+        std::lock_guard lock(mutex);
+        names.push_back(source);
+    };
+    std::vector<int> progress;
+    std::vector<std::chrono::steady_clock::time_point> when;
+    runConvJob(
+        settings,
+        [&](int p) {
+            progress.push_back(p);
+            when.push_back(std::chrono::steady_clock::now());
+        },
+        {});
+    EXPECT_EQ(progress, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(toolRuns(log).size(), 1u) << "one run converts them all";
+    // The outputs appear 400 ms apart; told only at the run's end, the count
+    // would jump from none to all at once.
+    EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(1000));
+    std::lock_guard lock(mutex);
+    EXPECT_GE(names.size(), 3u) << "the name follows the image at work";
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "in the run's order";
+    EXPECT_EQ(names.front(), model.items.front().FullPath());
 }
 
 TEST_F(FakeJobTest, ABadImageInTheMiddleOfARunCostsOnlyItself) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
 #include "base/files.h"
 #include "base/paths.h"
 #include "convert/imagetool.h"
@@ -218,6 +222,40 @@ TEST_F(FakeToolTest, ANeverEndingToolIsEndedAtTheTimeLimit) {
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_FALSE(fileExists(win32::Widen(r[0].back()))) << "the temporary name is cleared";
+}
+
+TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
+    auto group = [&] {
+        std::vector<ToolImage> images;
+        for (int i = 0; i < 5; ++i)
+            images.push_back({qualityConvertArgs(dir / (L"in" + std::to_wstring(i) + L".jpg"),
+                                                 dir / (L"out" + std::to_wstring(i) + L".jpg"), 75, 0),
+                              {}});
+        return images;
+    };
+    std::vector<size_t> told;
+    const auto outcomes = runImageToolGroup(group(), nullptr, [&](size_t written) { told.push_back(written); });
+    ASSERT_EQ(outcomes.size(), 5u);
+    for (const ToolOutcome& o : outcomes) EXPECT_EQ(o.result, ToolResult::Converted);
+    // Told while the run went on, each number once at most and never the
+    // whole run: the last output is known when the run has ended.
+    EXPECT_GE(told.size(), 2u) << "outputs appear 400 ms apart";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end());
+    if (!told.empty()) {
+        EXPECT_LE(told.back(), 4u);
+    }
+
+    // A report that fails ends the run at once, and the failure goes on.
+    DeleteFileW(log.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(runImageToolGroup(group(), nullptr, [](size_t) { throw std::runtime_error("report failed"); }),
+                 std::runtime_error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900)) << "five images take 2 s";
+    const auto rows = readFakeLog(log);
+    ASSERT_EQ(rows.size(), 1u) << "started, and ended before its own end";
+    EXPECT_EQ(rows[0][0], "start");
 }
 
 TEST(ImageTool, MissingToolFailsWithoutOutput) {
