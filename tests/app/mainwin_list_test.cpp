@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <optional>
 
 #include "app/mainwin_driver.h"
 #include "base/paths.h"
@@ -255,7 +256,8 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
         return std::optional<std::wstring>(title == L"원본경로 선택" ? src : out);
     };
     runMain(w, [&] {
-        ScreenWatcher watcher(w.wm->Window()->Handle());
+        // Ended before the job: two watchers would race for its box.
+        std::optional<ScreenWatcher> setup(std::in_place, w.wm->Window()->Handle());
         const HWND lv = w.srcTv->hwndNormalLV;
         click(w.btnSrcPath);
         click(w.btnTargetPath);
@@ -286,12 +288,14 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
         typeText(w.workNameEdit, L"job");
         ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
         click(w.hasCountCheck);
+        EXPECT_TRUE(setup->texts().empty());
+        setup.reset();
         {
             ScreenWatcher job(w.wm->Window()->Handle(), L"변환중...");
             click(w.buttons[5]);
             EXPECT_TRUE(job.sawDialog());
+            EXPECT_EQ(job.texts(), std::vector<std::wstring>{allConverted(3, out + L"\\job")});
         }
-        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, out + L"\\job")});
 
         auto output = [&](int row, const std::wstring& prefix) {
             wchar_t count[8];

@@ -288,12 +288,16 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
     mainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        ScreenWatcher setup(w.wm->Window()->Handle());
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
-        // Into the source folder itself, under a work name equal to a sub-folder's.
-        click(w.btnSrcToTargetPath);
-        typeText(w.workNameEdit, L"beach");
+        {
+            // Ended before the jobs: a box there is the job's watcher's alone.
+            ScreenWatcher setup(w.wm->Window()->Handle());
+            click(w.btnSrcPath);
+            ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+            // Into the source folder itself, under a work name equal to a sub-folder's.
+            click(w.btnSrcToTargetPath);
+            typeText(w.workNameEdit, L"beach");
+            EXPECT_TRUE(setup.texts().empty());
+        }
         int n = 0;
         for (const ConvCase& c : cases) {
             SCOPED_TRACE(n);
@@ -318,14 +322,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 EXPECT_TRUE(watcher.mainDisabledDuringDialog());
                 EXPECT_TRUE(watcher.dialogRefusedClose());
                 pumpFor(100);
-                // The watcher's close attempt can meet the end of this short
-                // job; the end message is then not always seen here (under
-                // investigation). Nothing else may show.
-                const auto seen = watcher.texts();
-                EXPECT_LE(seen.size(), 1u);
-                if (!seen.empty()) {
-                    EXPECT_EQ(seen[0], allConverted(3, job));
-                }
+                EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, job)});
             }
             EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
             std::vector<std::wstring> outputs;
