@@ -178,7 +178,9 @@ TEST_F(FakeJobTest, TheLimitHoldsAndAWorkerTakesTheNextRunWithoutWaitingForTheOt
 }
 
 TEST_F(FakeJobTest, TheLimitHoldsForManyRuns) {
-    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"200");
+    // Long enough that the first three overlap however slowly processes
+    // start on a busy machine.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"1500");
     settings.threadLimitCnt = 3;
     addLargeItems(9);
     run(settings);
