@@ -215,8 +215,9 @@ TEST(MainWinProgress, TheDialogShowsTheCountAndTheImageAndEndsAtTheTotal) {
 
 TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs) {
     Watchdog watchdog(240);
-    useRealMagick();
     TempDir root;
+    // A tool folder of its own: tests running beside it leave theirs in the shared one.
+    useRealMagickIn(root / L"tool");
     writePhotos(root / L"src", 10);
     mainWin w;
     w.startFolder = root / L"src";
