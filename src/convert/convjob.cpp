@@ -48,11 +48,12 @@ double imageCost(const ConvSettings& s, const std::wstring& src) {
 // How images are put together in tool runs. Each run pays for the tool's
 // start (a fraction of a second under Wine, tens of milliseconds on
 // Windows) before its first image, so small images share runs: a run takes
-// its worker's share of the work not yet done, counting the runs at work as
-// not done (so the first runs are equal and end together, and the later
-// ones shrink as the job ends), at least kMinBudget, so that its start is
-// paid for, and at most kMaxBudget, so that a long job still ends in runs
-// small enough to even the workers out. A large photo (above kAlone) runs
+// its worker's share of the work not yet done, counting the images of the
+// runs at work whose outputs are not yet written (so the first runs are
+// equal and end together, and the later ones shrink as the job ends), at
+// least kMinBudget, so that its start is paid for, and at most kMaxBudget,
+// so that a long job still ends in runs small enough to even the workers
+// out. A large photo (above kAlone) runs
 // alone, first, so that no image waits behind it.
 constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
 constexpr double kMinBudget = 8;   // Mpx of work a shared run holds at least ...
@@ -149,18 +150,19 @@ public:
         return run;
     }
 
-    // Images of a run at work whose outputs are written: counted done until
-    // the run ends and gives them their results.
-    void Written(size_t more) {
+    // The images of a run at work from..to have their outputs written:
+    // counted done until the run ends and gives them their results.
+    void Written(const std::vector<size_t>& run, size_t from, size_t to) {
         std::lock_guard lock(mutex_);
-        writtenInRuns_ += more;
+        for (size_t i = from; i < to; ++i) inRuns_ -= planned_[run[i]].cost;
+        writtenInRuns_ += to - from;
         changed_.notify_all();
     }
 
     // A run has ended: its images either have their results or go back.
     void Ended(const std::vector<size_t>& run, const std::vector<ToolOutcome>& outcomes, size_t written) {
         std::lock_guard lock(mutex_);
-        writtenInRuns_ -= written;
+        endRun(run, written);
         for (size_t i = run.size(); i-- > 0;) {
             const size_t k = run[i];
             const ToolResult r = i < outcomes.size() ? outcomes[i].result : ToolResult::NotReached;
@@ -173,16 +175,14 @@ public:
             settings_.results->Finish(planned_[k].index, reasonOf(outcomes[i]), outcomes[i].exitStatus);
             ++done_;
         }
-        endRun(run);
     }
 
     // The images of a run that could not be made (no memory) stay not
     // converted and count as done, so the job still ends.
     void Abandoned(const std::vector<size_t>& run, size_t written) {
         std::lock_guard lock(mutex_);
-        writtenInRuns_ -= written;
+        endRun(run, written);
         done_ += run.size();
-        endRun(run);
     }
 
     // On the job's thread: reports each change of the count of images done
@@ -223,8 +223,10 @@ public:
 
 private:
     bool cancelled() const { return stopped_ || (settings_.cancel && settings_.cancel->IsSet()); }
-    void endRun(const std::vector<size_t>& run) {
-        for (size_t k : run) inRuns_ -= planned_[k].cost;
+    // The run's first images, written, were taken off the work in runs.
+    void endRun(const std::vector<size_t>& run, size_t written) {
+        for (size_t i = written; i < run.size(); ++i) inRuns_ -= planned_[run[i]].cost;
+        writtenInRuns_ -= written;
         --running_;
         settings_.currThreadCnt->fetch_sub(1);
         changed_.notify_all();
@@ -237,7 +239,7 @@ private:
     std::condition_variable changed_;
     std::deque<size_t> alone_, pool_;
     double remaining_ = 0;  // the work of the images not in a run
-    double inRuns_ = 0;     // the work of the runs at work
+    double inRuns_ = 0;     // the work of the runs at work not yet written
     size_t writtenInRuns_ = 0;
     int running_ = 0;
     size_t done_ = 0, reported_ = 0;
@@ -249,7 +251,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
     size_t written = 0;
     // Follows the run image by image: the count, and the image at work.
     auto follow = [&](size_t now) {
-        schedule.Written(now - written);
+        schedule.Written(run, written, now);
         written = now;
         if (settings.nowConverting) settings.nowConverting(schedule.planned(run[now]).src);
     };
