@@ -63,7 +63,7 @@ public:
     // The folder picker; tests put a prepared answer in its place.
     FolderPicker pickFolder = pickFolderWithShell;
     // Shows the job folder when the user asks at the end of a job.
-    FolderOpener openFolder = openFolderInExplorer;
+    FolderOpener openFolder = [](const std::wstring& folder) { openFolderInExplorer(folder); };
     // A folder to scan as soon as the window has started (a folder dropped on
     // the program's file, given as its first argument).
     std::optional<std::wstring> startFolder;

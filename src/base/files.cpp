@@ -58,6 +58,13 @@ std::vector<std::wstring> fileNamesIn(const std::wstring& folder) {
     return names;
 }
 
+namespace {
+
+// A placement's temporary name: this, 16 hex digits, ".part".
+constexpr wchar_t kPlacementPrefix[] = L"tirvo_";
+
+}  // namespace
+
 Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace) {
     const size_t cut = to.find_last_of(L'\\');
     if (cut == std::wstring::npos) return Placed::Failed;
@@ -65,16 +72,22 @@ Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool 
     // A copy made in the target's folder: a file renamed in from another
     // folder of the same volume would keep the permissions of where it was
     // written, which a shared folder's other users may not have.
-    const std::wstring part = LongPath(to.substr(0, cut + 1) + L"tirvo_" + randByte(8) + L".part");
-    if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
+    const std::wstring part = LongPath(to.substr(0, cut + 1) + kPlacementPrefix + randByte(8) + L".part");
+    // The reason of a failure stays the last error for the caller.
+    auto failed = [&part](DWORD code) {
         removeOwnFile(part);
+        SetLastError(code);
         return Placed::Failed;
-    }
+    };
+    if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) return failed(GetLastError());
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(part.c_str(), target.c_str(), flags)) {
         const DWORD code = GetLastError();
-        removeOwnFile(part);
-        return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Placed::TargetExists : Placed::Failed;
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+            removeOwnFile(part);
+            return Placed::TargetExists;
+        }
+        return failed(code);
     }
     removeOwnFile(source);
     return Placed::Yes;
@@ -84,7 +97,8 @@ void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
                     const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan) {
     const std::wstring dir = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
     WIN32_FIND_DATAW found{};
-    std::unique_ptr<void, decltype(&FindClose)> find(FindFirstFileW((dir + wildcard).c_str(), &found), &FindClose);
+    std::unique_ptr<void, decltype(&FindClose)> find(FindFirstFileW(LongPath(dir + wildcard).c_str(), &found),
+                                                     &FindClose);
     if (find.get() == INVALID_HANDLE_VALUE) {
         find.release();
         return;
@@ -97,7 +111,7 @@ void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (ticks(now) - ticks(found.ftLastWriteTime) <= limit || !isOurs(found.cFileName)) continue;
-        removeOwnFile(dir + found.cFileName);
+        removeOwnFile(LongPath(dir + found.cFileName));
     } while (FindNextFileW(find.get(), &found));
 }
 
@@ -116,6 +130,17 @@ void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olde
         [&](const std::wstring& name) {
             return name.size() == stem.size() + 13 && name.compare(0, stem.size(), stem) == 0 &&
                    isHexName(name, stem.size(), 8) && name.compare(stem.size() + 8, 5, L".part") == 0;
+        },
+        olderThan);
+}
+
+void removeStalePlacements(const std::wstring& folder, std::chrono::seconds olderThan) {
+    const std::wstring prefix = kPlacementPrefix;
+    removeOldFiles(
+        folder, prefix + L"*.part",
+        [&](const std::wstring& name) {
+            return name.size() == prefix.size() + 21 && name.compare(0, prefix.size(), prefix) == 0 &&
+                   isHexName(name, prefix.size(), 16) && name.compare(prefix.size() + 16, 5, L".part") == 0;
         },
         olderThan);
 }

@@ -39,5 +39,11 @@ enum class Placed { Yes, TargetExists, Failed };
 // so that the file gets the permissions that folder gives its new files and
 // the target's name only ever holds a whole file. An existing target is
 // replaced only when replace is set; otherwise it stays and the answer is
-// TargetExists. The source is deleted once placed.
+// TargetExists. The source is deleted once placed. After Failed, GetLastError
+// gives the system's reason.
 Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace);
+
+// Removes the temporary files of placements that a program ended in the
+// middle left in folder (exactly the names moveFileIntoPlace gives), once
+// older than the given age; any other file stays.
+void removeStalePlacements(const std::wstring& folder, std::chrono::seconds olderThan);

@@ -86,6 +86,13 @@ bool isExistFile(const std::wstring& path) {
     return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
 }
 
+std::expected<bool, unsigned long> pathExists(const std::wstring& path) {
+    if (GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    return std::unexpected(code == ERROR_SUCCESS ? ERROR_GEN_FAILURE : code);
+}
+
 bool makeDirAll(const std::wstring& path) {
     if (path.empty()) return false;
     const std::wstring clean = CleanPath(path);

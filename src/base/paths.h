@@ -2,6 +2,7 @@
 // The program's working paths and the path helpers used throughout.
 
 #include <cstdint>
+#include <expected>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ extern std::wstring magickPath;
 // False only when the path or a folder on the way does not exist; any other
 // failure of the attribute query (access denied, sharing) counts as existing.
 bool isExistFile(const std::wstring& path);
+
+// Whether something is at path: true or false when the system says so, or
+// the system's error code when it cannot tell (a server that does not
+// answer, a folder that may not be read, a drive with no medium). Works
+// beyond the short-path limit.
+std::expected<bool, unsigned long> pathExists(const std::wstring& path);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 // Refuses a folder whose name isValidFileName rejects, and any path beyond the

@@ -4,13 +4,18 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <numeric>
+#include <unordered_set>
 #include <vector>
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "base/trace.h"
 #include "convert/imagesize.h"
 #include "convert/naming.h"
+#include "convert/pngtext.h"
 #include "toolkit/base/error.h"
 
 namespace {
@@ -73,21 +78,35 @@ struct SharedNames {
     OutputNames names;
 };
 
+// Where the images still waiting go when the job's folder is gone: told the
+// system's reason, they fail with it instead of being converted for nothing.
+using TargetLost = std::function<void(unsigned long code)>;
+
 // Puts a finished output at the item's name; a file found there since the
 // name was given is replaced only when the user said so, otherwise the output
 // takes the next free number.
 bool placeOutput(const ConvSettings& settings, SharedNames& shared, size_t index, std::wstring out,
-                 const std::wstring& temp) {
+                 const std::wstring& temp, const TargetLost& lost) {
     // Bounded: each turn gives a name not seen before.
     for (int turn = 0; turn < 1000; ++turn) {
         switch (moveFileIntoPlace(temp, out, settings.replaceExisting)) {
             case Placed::Yes: settings.results->SetOutput(index, out); return true;
-            case Placed::Failed: return false;
+            case Placed::Failed: {
+                const DWORD code = GetLastError();
+                settings.results->SetSystemCode(index, code);
+                const auto there = pathExists(settings.targetPath);
+                if (!there || !*there) lost(there ? ERROR_PATH_NOT_FOUND : there.error());
+                return false;
+            }
             case Placed::TargetExists: break;
         }
         std::lock_guard lock(shared.mutex);
-        out = shared.names.GiveAgain(out);
-        if (out.empty()) return false;
+        const auto again = shared.names.GiveAgain(out);
+        if (!again || again->empty()) {
+            if (!again) settings.results->SetSystemCode(index, again.error());
+            return false;
+        }
+        out = *again;
     }
     return false;
 }
@@ -177,12 +196,30 @@ public:
         }
     }
 
-    // The images of a run that could not be made (no memory) stay not
-    // converted and count as done, so the job still ends.
-    void Abandoned(const std::vector<size_t>& run, size_t written) {
+    // The images of a run that could not be made or ended fail and count as
+    // done, so the job still ends.
+    void Abandoned(const std::vector<size_t>& run, size_t written, ItemReason reason) {
         std::lock_guard lock(mutex_);
         endRun(run, written);
+        for (size_t k : run) settings_.results->Finish(planned_[k].index, reason);
         done_ += run.size();
+    }
+
+    // The job's folder is gone: every image not yet in a run fails with the
+    // system's reason.
+    void Lose(unsigned long code) {
+        std::lock_guard lock(mutex_);
+        for (const std::deque<size_t>* waiting : {&alone_, &pool_}) {
+            for (size_t k : *waiting) {
+                settings_.results->SetSystemCode(planned_[k].index, code);
+                settings_.results->Finish(planned_[k].index, ItemReason::NotPlaced);
+                remaining_ -= planned_[k].cost;
+                ++done_;
+            }
+        }
+        alone_.clear();
+        pool_.clear();
+        changed_.notify_all();
     }
 
     // On the job's thread: reports each change of the count of images done
@@ -203,15 +240,17 @@ public:
         }
     }
 
-    std::vector<std::wstring> argsOf(size_t k) const {
+    // The tool's arguments for an image, given its source by toolSource.
+    std::vector<std::wstring> argsOf(size_t k, const std::wstring& toolSource) const {
         const Planned& p = planned_[k];
         const int rotate = settings_.srcList->items[p.index].Rotate;
         if (settings_.workType == L"width")
-            return widthConvertArgs(p.src, p.out, settings_.convWidth, settings_.convQuality, rotate);
+            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate);
         if (settings_.workType == L"height")
-            return heightConvertArgs(p.src, p.out, settings_.convHeight, settings_.convQuality, rotate);
-        return qualityConvertArgs(p.src, p.out, settings_.convQuality, rotate);
+            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate);
+        return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate);
     }
+    std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
     const Planned& planned(size_t k) const { return planned_[k]; }
 
     // No run is taken any more.
@@ -249,6 +288,18 @@ private:
 // Converts the images of one run and records what became of each.
 void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
     size_t written = 0;
+    // The run ends in the schedule on every way out, so that the job ends
+    // even while a stop leaves this worker for the program's boundary.
+    bool ended = false;
+    struct EndRun {
+        Schedule& schedule;
+        const std::vector<size_t>& run;
+        const size_t& written;
+        const bool& ended;
+        ~EndRun() {
+            if (!ended) schedule.Abandoned(run, written, ItemReason::NotRun);
+        }
+    } endRun{schedule, run, written, ended};
     // Follows the run image by image: the count, and the image at work.
     auto follow = [&](size_t now) {
         schedule.Written(run, written, now);
@@ -256,30 +307,44 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         if (settings.nowConverting) settings.nowConverting(schedule.planned(run[now]).src);
     };
     try {
+        std::vector<ToolSourceName> sources;
         std::vector<ToolImage> images;
+        const TargetLost lost = [&schedule](unsigned long code) { schedule.Lose(code); };
         for (size_t k : run) {
             const Planned& p = schedule.planned(k);
-            images.push_back({schedule.argsOf(k), [&settings, &names, p](const std::wstring& temp) {
-                                  return placeOutput(settings, names, p.index, p.out, temp);
+            sources.emplace_back(p.src);
+            images.push_back({schedule.argsOf(k, sources.back().Path()),
+                              [&settings, &names, p, lost](const std::wstring& temp) {
+                                  return placeOutput(settings, names, p.index, p.out, temp, lost);
                               }});
         }
         if (settings.nowConverting) settings.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =
             runImageToolGroup(std::move(images), settings.cancel ? settings.cancel->Handle() : nullptr, follow);
+        ended = true;
         schedule.Ended(run, outcomes, written);
-    } catch (...) {
-        // Out of memory: the images stay not converted.
-        schedule.Abandoned(run, written);
+    } catch (const std::bad_alloc&) {
+        // The run's images fail; the job goes on.
+        ended = true;
+        schedule.Abandoned(run, written, ItemReason::NoMemory);
+        logFailure(L"converting a run of images: out of memory", ERROR_OUTOFMEMORY);
     }
 }
 
 // One worker: runs until nothing is left to take.
 void work(const ConvSettings& settings, Schedule& schedule, SharedNames& names) {
-    for (std::vector<size_t> run; !(run = schedule.Take()).empty();) convertRun(settings, schedule, names, run);
+    try {
+        for (std::vector<size_t> run; !(run = schedule.Take()).empty();) convertRun(settings, schedule, names, run);
+    } catch (...) {
+        // A worker leaving on a stop leaves its share undone: the job ends
+        // instead of waiting for it, and the stop goes on to the boundary.
+        schedule.Stop();
+        throw;
+    }
 }
 
 // Names every item in list order, creates the prefix folders, and gives the
-// items that can be converted.
+// items that can be converted; stops at the user's cancel.
 std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, const std::function<void(int)>& progress,
                           int& reported) {
     const auto& items = settings.srcList->items;
@@ -291,24 +356,45 @@ std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, con
     if (settings.workType != L"none" && settings.workType != L"width" && settings.workType != L"height") return {};
     std::lock_guard lock(shared.mutex);
     for (const auto& item : items) shared.names.AddSource(item.FullPath());
+    auto fail = [&](size_t i, ItemReason reason, unsigned long code = 0) {
+        if (code) settings.results->SetSystemCode(i, code);
+        settings.results->Finish(i, reason);
+        ++reported;
+        if (progress) progress(reported + 1);
+    };
+    // Each output folder once: its placements cut short by a killed program.
+    std::unordered_set<std::wstring> tidied;
+    auto tidy = [&](const std::wstring& folder) {
+        if (tidied.insert(foldPathCase(folder)).second) removeStalePlacements(folder, std::chrono::hours(1));
+    };
+    tidy(settings.targetPath);
     std::vector<Planned> planned;
     planned.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
+        if (settings.cancel && settings.cancel->IsSet()) break;
         const SrcListItem& item = items[i];
-        const std::wstring out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
-        // A name Windows cannot hold as written would put the file elsewhere.
-        if (out.empty()) {
-            settings.results->Finish(i, ItemReason::BadName);
-            ++reported;
-            if (progress) progress(reported + 1);
+        const auto out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
+        // The system cannot tell whether the name is free: never guessed.
+        if (!out) {
+            fail(i, ItemReason::NoTarget, out.error());
             continue;
         }
-        settings.results->SetOutput(i, out);
+        // A name Windows cannot hold as written would put the file elsewhere.
+        if (out->empty()) {
+            fail(i, ItemReason::BadName);
+            continue;
+        }
+        settings.results->SetOutput(i, *out);
+        if (pngTextNamesAFile(item.FullPath())) {
+            fail(i, ItemReason::ReadsOtherFile);
+            continue;
+        }
         if (!item.Prefix.empty()) {
             const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
             if (!isExistFolder(folder)) makeDirAll(folder);
+            tidy(folder);
         }
-        planned.push_back({i, item.FullPath(), out, imageCost(settings, item.FullPath())});
+        planned.push_back({i, item.FullPath(), *out, imageCost(settings, item.FullPath())});
     }
     return planned;
 }
@@ -334,8 +420,11 @@ void runItems(const ConvSettings& settings, const std::function<void(int)>& prog
         try {
             std::jthread worker = startWorker([&settings, &schedule, &names] { work(settings, schedule, names); });
             if (worker.joinable()) workers.push_back(std::move(worker));
-        } catch (...) {
-            // No thread, or no memory to start one: fewer workers.
+        } catch (const std::system_error& e) {
+            // No thread to be had: fewer workers.
+            logFailure(L"starting a conversion worker", static_cast<unsigned long>(e.code().value()));
+        } catch (const std::bad_alloc&) {
+            logFailure(L"starting a conversion worker: out of memory", ERROR_OUTOFMEMORY);
         }
     }
     // With no worker at all, the job's own thread does the work.
@@ -358,12 +447,20 @@ void runConvJob(const ConvSettings& settings, const std::function<void(int)>& pr
                 const std::function<void()>& completed, const WorkerStarter& startWorker) {
     // Outlives the workers, which may ask it for names until they are joined.
     SharedNames names(!settings.replaceExisting);
+    auto finish = [&] {
+        if (settings.cancel && settings.cancel->IsSet()) settings.results->CancelUnfinished();
+        if (completed) completed();
+    };
     try {
         runItems(settings, progress, startWorker, names);
+    } catch (const std::bad_alloc&) {
+        // The job ends here, and the items it did not reach stay not run.
+        logFailure(L"running a conversion job: out of memory", ERROR_OUTOFMEMORY);
     } catch (...) {
-        // Out of memory or a failing report: the job ends here, and the items
-        // it did not reach stay not run.
+        // Completion is reported on every way out; a stop then goes on to
+        // the program's boundary.
+        finish();
+        throw;
     }
-    if (settings.cancel && settings.cancel->IsSet()) settings.results->CancelUnfinished();
-    if (completed) completed();
+    finish();
 }

@@ -17,8 +17,11 @@ enum class ItemReason {
     ExitStatus,      // the tool ended with a status other than 0 (exitStatus)
     TimeLimit,       // the tool ran past the time limit and was ended
     NoOutput,        // the tool left no output, or an empty one
-    NotPlaced,       // the output could not be moved to its place
+    NotPlaced,       // the output could not be moved to its place (systemCode)
     Cancelled,       // the user stopped the job before the item was converted
+    NoTarget,        // the system could not tell whether its output's name was free (systemCode)
+    NoMemory,        // the job ran out of memory before the item was converted
+    ReadsOtherFile,  // a PNG whose text asks the tool to read another file into the output
 };
 
 struct ItemResult {
@@ -26,6 +29,7 @@ struct ItemResult {
     std::wstring output;  // empty when no name could be composed
     ItemReason reason = ItemReason::NotRun;
     unsigned long exitStatus = 0;
+    unsigned long systemCode = 0;  // the system's error, where the reason has one
     bool ok() const { return reason == ItemReason::Converted; }
 };
 
@@ -45,6 +49,11 @@ public:
         if (index >= items_.size()) return;
         items_[index].reason = reason;
         items_[index].exitStatus = exitStatus;
+    }
+    // The system's error behind the item's failure, kept whatever Finish says.
+    void SetSystemCode(size_t index, unsigned long code) {
+        std::lock_guard lock(mutex_);
+        if (index < items_.size()) items_[index].systemCode = code;
     }
     // After a stop: what was not converted, was not because of it.
     void CancelUnfinished() {

@@ -129,13 +129,19 @@ std::optional<StartMessage> checkConvStart(const ConvOptions& o) {
 std::wstring jobFolderOf(const ConvOptions& options) { return JoinPath({options.targetText, options.workName}); }
 
 std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder) {
-    if (isExistFile(jobFolder)) return std::nullopt;
+    auto problem = [&](unsigned long code) {
+        return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + systemReason(code), true};
+    };
+    if (isExistFolder(jobFolder)) return std::nullopt;
+    // A folder the system cannot answer for (an unreachable share, a drive
+    // with no medium) is neither taken as made nor made.
+    if (const auto there = pathExists(jobFolder); !there) return problem(there.error());
     SetLastError(ERROR_SUCCESS);
     if (makeDirAll(jobFolder)) return std::nullopt;
     DWORD code = GetLastError();
     // makeDirAll refuses a name Windows would alter without a system error.
     if (code == ERROR_SUCCESS) code = ERROR_INVALID_NAME;
-    return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + systemReason(code), true};
+    return problem(code);
 }
 
 ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList) {
@@ -164,8 +170,9 @@ std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings) {
     int count = 1;
     for (const SrcListItem& item : settings.srcList->items) names.AddSource(item.FullPath());
     for (const SrcListItem& item : settings.srcList->items) {
-        std::wstring out = composeOutputPath(settings, item.Prefix, count++, names);
-        if (!out.empty()) outputs.push_back(std::move(out));
+        // A name that cannot be told free fails in the job with its reason.
+        auto out = composeOutputPath(settings, item.Prefix, count++, names);
+        if (out && !out->empty()) outputs.push_back(std::move(*out));
     }
     std::map<std::wstring, std::unordered_set<std::wstring>> present;
     std::vector<std::wstring> inTheWay;
@@ -207,8 +214,14 @@ std::wstring reasonText(const ItemResult& r) {
             return L"이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 " + std::to_wstring(r.exitStatus) + L")";
         case ItemReason::TimeLimit: return L"시간 제한을 넘어 중단되었습니다";
         case ItemReason::NoOutput: return L"결과 파일이 만들어지지 않았습니다";
-        case ItemReason::NotPlaced: return L"결과 파일을 제자리로 옮길 수 없습니다";
+        case ItemReason::NotPlaced:
+            return L"결과 파일을 제자리로 옮길 수 없습니다" +
+                   (r.systemCode ? L" (" + systemReason(r.systemCode) + L")" : std::wstring());
         case ItemReason::Cancelled: return L"취소되어 변환하지 않았습니다";
+        case ItemReason::NoTarget: return L"결과 폴더에 쓸 수 없습니다 (" + systemReason(r.systemCode) + L")";
+        case ItemReason::NoMemory: return L"메모리가 부족해 변환하지 못했습니다";
+        case ItemReason::ReadsOtherFile:
+            return L"다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어 변환하지 않았습니다";
     }
     return L"알 수 없는 이유";
 }

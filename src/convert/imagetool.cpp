@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/paths.h"
 #include "base/files.h"
 #include "base/random.h"
+#include "base/trace.h"
 #include "convert/toolpolicy.h"
 #include "win32/handles.h"
 #include "win32/process.h"
@@ -81,12 +84,46 @@ std::wstring escapeToolOutputName(const std::wstring& path) {
 
 void removeStaleToolOutputs(std::chrono::seconds olderThan) {
     if (magickPath.empty()) return;
-    removeOldFiles(
-        JoinPath({magickPath, L".."}), L"tirvo_out_*",
-        [](const std::wstring& name) {
-            return isHexName(name, 10, 16) && (name.size() == 26 || name[26] == L'.');
-        },
-        olderThan);
+    // "tirvo_out_" or "tirvo_src_", 16 hex digits, then nothing or an extension.
+    for (const wchar_t* kind : {L"tirvo_out_*", L"tirvo_src_*"})
+        removeOldFiles(
+            JoinPath({magickPath, L".."}), kind,
+            [](const std::wstring& name) {
+                return isHexName(name, 10, 16) && (name.size() == 26 || name[26] == L'.');
+            },
+            olderThan);
+}
+
+namespace {
+
+// Beyond this many characters a source goes to the tool by a short name:
+// below the system's 260, with room for what the tool adds to a path.
+constexpr size_t kToolSourceLimit = 240;
+
+}  // namespace
+
+ToolSourceName::ToolSourceName(const std::wstring& source) : path_(source) {
+    if (source.size() < kToolSourceLimit || magickPath.empty()) return;
+    const std::wstring link = JoinPath({magickPath, L"..", L"tirvo_src_" + randByte(8) + pathExtension(source)});
+    const std::wstring from = LongPath(source), to = LongPath(link);
+    // A read-only file's link shares its attribute and could not be removed
+    // without changing the user's file: such a source is copied.
+    const DWORD attrs = GetFileAttributesW(from.c_str());
+    const bool linkable = attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_READONLY);
+    if ((linkable && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) || CopyFileW(from.c_str(), to.c_str(), TRUE)) {
+        path_ = link;
+        own_ = true;
+        return;
+    }
+    // The tool is given the long path and fails on it as it would have.
+    logLastError(L"giving the tool a short name for " + source);
+}
+
+ToolSourceName::ToolSourceName(ToolSourceName&& other) noexcept
+    : path_(std::move(other.path_)), own_(std::exchange(other.own_, false)) {}
+
+ToolSourceName::~ToolSourceName() {
+    if (own_) removeOwnFile(LongPath(path_));
 }
 
 namespace {
@@ -95,6 +132,27 @@ namespace {
 // format: the tool cannot write a path of 260 characters or more.
 std::wstring tempOutputFor(const std::wstring& toolFolder, const std::wstring& output) {
     return JoinPath({toolFolder, L"tirvo_out_" + randByte(8) + pathExtension(output)});
+}
+
+// The tool writes an image of several frames as "name-0.ext", "name-1.ext"
+// … beside the name it was given, and not that name itself.
+void removeFrameFiles(const std::wstring& temp) {
+    const size_t dot = temp.find_last_of(L'.'), cut = temp.find_last_of(L'\\');
+    const std::wstring stem = dot == std::wstring::npos || dot < cut ? temp : temp.substr(0, dot);
+    const std::wstring ext = temp.substr(stem.size());
+    const std::wstring folder = temp.substr(0, cut + 1), name = stem.substr(cut + 1) + L"-";
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW(LongPath(stem + L"-*" + ext).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    const std::unique_ptr<void, decltype(&FindClose)> closer(find, &FindClose);
+    do {
+        const std::wstring file = found.cFileName;
+        if (file.size() <= name.size() + ext.size() || file.compare(0, name.size(), name) != 0 ||
+            file.compare(file.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        const std::wstring number = file.substr(name.size(), file.size() - name.size() - ext.size());
+        if (number.find_first_not_of(L"0123456789") == std::wstring::npos) removeOwnFile(LongPath(folder + file));
+    } while (FindNextFileW(find, &found));
 }
 
 bool hasOutput(const std::wstring& temp) { return fileSizeOf(temp).value_or(0) != 0; }
@@ -159,7 +217,9 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
         if (i + 1 < n) {
             args.emplace_back(L"(");
             args.insert(args.end(), own.begin(), own.end() - 1);
-            args.insert(args.end(), {L"-write", written, L"+delete", L")"});
+            // Every frame goes, not only the last: a source that decodes into
+            // several would carry the others into the next image's output.
+            args.insert(args.end(), {L"-write", written, L"-delete", L"0--1", L")"});
         } else {
             args.insert(args.end(), own.begin(), own.end() - 1);
             args.push_back(written);
@@ -245,9 +305,12 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
         break;
     }
     }
-    // Whatever is left is a partial or unwanted file of a failed run.
-    for (size_t i = 0; i < n; ++i)
+    // Whatever is left is a partial or unwanted file of a failed run, and
+    // the frames the tool wrote one by one for a source of several.
+    for (size_t i = 0; i < n; ++i) {
         if (!outcomes[i].ok()) removeOwnFile(LongPath(temps[i]));
+        removeFrameFiles(temps[i]);
+    }
     return outcomes;
 }
 

@@ -84,7 +84,27 @@ size_t groupedCommandLength(const std::vector<std::wstring>& args);
 // What a command line may hold, with room for the tool's path.
 inline constexpr size_t kCommandLineRoom = 30000;
 
-// Deletes temporary outputs that runs cut short by the end of the program
+// A source's name as the tool is given it. The tool cannot open a path of
+// 260 characters or more on Windows, so such a source is given by a short
+// name in the tool's folder: a hard link, or a copy where no link can be
+// made (another volume, a read-only file whose link could not be removed),
+// removed when this goes. Any other source keeps its own path.
+class ToolSourceName {
+public:
+    explicit ToolSourceName(const std::wstring& source);
+    ~ToolSourceName();
+    ToolSourceName(ToolSourceName&& other) noexcept;
+    ToolSourceName& operator=(ToolSourceName&&) = delete;
+    ToolSourceName(const ToolSourceName&) = delete;
+    ToolSourceName& operator=(const ToolSourceName&) = delete;
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+    bool own_ = false;  // path_ is a link or copy of ours
+};
+
+// Deletes temporary outputs and short source names that runs cut short by the end of the program
 // left in the tool's folder, once older than the given age.
 void removeStaleToolOutputs(std::chrono::seconds olderThan);
 

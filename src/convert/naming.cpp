@@ -9,20 +9,29 @@ void OutputNames::AddSource(const std::wstring& path) { taken_.insert(foldPathCa
 
 bool OutputNames::IsTaken(const std::wstring& path) const { return taken_.contains(foldPathCase(path)); }
 
-bool OutputNames::isFree(const std::wstring& path, const std::wstring& key) const {
-    return !taken_.contains(key) && !(filesOnDiskAreTaken_ && isExistFile(path));
+std::expected<bool, unsigned long> OutputNames::isFree(const std::wstring& path, const std::wstring& key) const {
+    if (taken_.contains(key)) return false;
+    if (!filesOnDiskAreTaken_) return true;
+    const auto there = pathExists(path);
+    if (!there) return std::unexpected(there.error());
+    return !*there;
 }
 
-std::wstring OutputNames::Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext) {
+std::expected<std::wstring, unsigned long> OutputNames::Give(const std::wstring& folder, const std::wstring& base,
+                                                             const std::wstring& ext) {
     std::wstring path = JoinPath({folder, base}) + ext;
     std::wstring key = foldPathCase(path);
     const std::wstring firstKey = key;
-    if (!isFree(path, key)) {
+    auto free = isFree(path, key);
+    if (!free) return std::unexpected(free.error());
+    if (!*free) {
         int& next = nextNumber_.try_emplace(firstKey, 1).first->second;
         for (;; ++next) {
             path = JoinPath({folder, base + L" (" + std::to_wstring(next) + L")"}) + ext;
             key = foldPathCase(path);
-            if (isFree(path, key)) break;
+            free = isFree(path, key);
+            if (!free) return std::unexpected(free.error());
+            if (*free) break;
         }
     }
     taken_.insert(key);
@@ -30,17 +39,17 @@ std::wstring OutputNames::Give(const std::wstring& folder, const std::wstring& b
     return path;
 }
 
-std::wstring OutputNames::GiveAgain(const std::wstring& given) {
+std::expected<std::wstring, unsigned long> OutputNames::GiveAgain(const std::wstring& given) {
     const auto it = given_.find(foldPathCase(given));
-    if (it == given_.end()) return {};
+    if (it == given_.end()) return std::wstring();
     const Parts parts = it->second;
     return Give(parts.folder, parts.base, parts.ext);
 }
 
-std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
-                               OutputNames& names) {
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const std::wstring& prefix,
+                                                             int count, OutputNames& names) {
     // The work name names the job's folder; the prefix names a sub-folder.
-    if (!isValidFileName(settings.workName) || (!prefix.empty() && !isValidFileName(prefix))) return {};
+    if (!isValidFileName(settings.workName) || (!prefix.empty() && !isValidFileName(prefix))) return std::wstring();
     const std::wstring folder = prefix.empty() ? settings.targetPath : JoinPath({settings.targetPath, prefix});
 
     std::wstring base = settings.workName;
@@ -53,7 +62,7 @@ std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring&
         base = num + (L"_" + base);
     }
 
-    const std::wstring path = names.Give(folder, base, settings.convExt);
-    if (!isValidFileName(path.substr(path.find_last_of(L'\\') + 1))) return {};
+    auto path = names.Give(folder, base, settings.convExt);
+    if (path && !isValidFileName(path->substr(path->find_last_of(L'\\') + 1))) return std::wstring();
     return path;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Output file names of a batch job.
 
+#include <expected>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,17 +24,20 @@ public:
     bool IsTaken(const std::wstring& path) const;
 
     // folder\base+ext when that is free, otherwise folder\"base (n)"+ext with
-    // the lowest free n from 1; the path given is recorded as taken.
-    std::wstring Give(const std::wstring& folder, const std::wstring& base, const std::wstring& ext);
+    // the lowest free n from 1; the path given is recorded as taken. A file
+    // counts as there only when the system says so: when it cannot tell
+    // (an unreachable folder), the answer is its error code, never a guess.
+    std::expected<std::wstring, unsigned long> Give(const std::wstring& folder, const std::wstring& base,
+                                                    const std::wstring& ext);
     // Another name for a path given earlier whose place a file took since:
     // the next free number of the same name; empty for a path not given here.
-    std::wstring GiveAgain(const std::wstring& given);
+    std::expected<std::wstring, unsigned long> GiveAgain(const std::wstring& given);
 
 private:
     struct Parts {
         std::wstring folder, base, ext;
     };
-    bool isFree(const std::wstring& path, const std::wstring& key) const;
+    std::expected<bool, unsigned long> isFree(const std::wstring& path, const std::wstring& key) const;
 
     bool filesOnDiskAreTaken_;
     // Per folded path given, what it was made of.
@@ -46,6 +50,7 @@ private:
 
 // The output path for one item with the given prefix and running count,
 // recorded in names as taken; empty when the work name, the prefix or the
-// composed file name cannot be a Windows file name as written.
-std::wstring composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
+// composed file name cannot be a Windows file name as written; the system's
+// error code when it cannot tell whether a name is free.
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
                                OutputNames& names);

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
+#include "convert/pngtext.h"
 
 std::wstring previewExtension(const std::wstring& srcPath) {
     std::wstring ext = pathExtension(srcPath);
@@ -44,7 +45,10 @@ std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std:
 }
 
 ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate) {
-    if (runImageTool(previewConvertArgs(srcPath, targetPath, rotate)).ok()) return std::nullopt;
+    // Never shown: the tool would read another file into the picture.
+    if (pngTextNamesAFile(srcPath)) return L"convert fail";
+    const ToolSourceName source(srcPath);
+    if (runImageTool(previewConvertArgs(source.Path(), targetPath, rotate)).ok()) return std::nullopt;
     return L"convert fail";
 }
 

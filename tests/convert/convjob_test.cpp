@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <atomic>
 #include <system_error>
+#include <thread>
 
 #include "base/paths.h"
+#include "base/trace.h"
 #include "convert/convjob.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
+#include "toolkit/base/error.h"
 #include "win32/text.h"
 
 namespace {
@@ -314,16 +318,19 @@ TEST_F(FakeJobTest, AFailingReportEndsTheJobWithOneCompletionAfterItsWorkers) {
     settings.threadLimitCnt = 1;
     addLargeItems(6);
     Reports r;
-    runConvJob(
-        settings,
-        [&](int p) {
-            if (p == 4) throw std::runtime_error("report failed");
-            r.progress.push_back(p);
-        },
-        [&] {
-            ++r.completions;
-            r.workersAtCompletion = settings.currThreadCnt->load();
-        });
+    // A failing report is the caller's fault: it reaches the caller, after
+    // the completion, and is never swallowed.
+    EXPECT_THROW(runConvJob(
+                     settings,
+                     [&](int p) {
+                         if (p == 4) throw std::runtime_error("report failed");
+                         r.progress.push_back(p);
+                     },
+                     [&] {
+                         ++r.completions;
+                         r.workersAtCompletion = settings.currThreadCnt->load();
+                     }),
+                 std::runtime_error);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0) << "started workers are joined first";
     EXPECT_EQ(r.progress, (std::vector<int>{2, 3}));
@@ -466,6 +473,134 @@ TEST_F(FakeJobTest, NamesWindowsCannotHoldFailWithoutWritingElsewhere) {
     run(trail);
     EXPECT_EQ(reasons(trail), std::vector<ItemReason>(3, ItemReason::BadName));
     EXPECT_TRUE(listFiles(dir / L"out2").empty());
+}
+
+TEST_F(FakeJobTest, AnUnreachableTargetFailsEveryImageWithTheSystemsReasonAndRunsNothing) {
+    settings.targetPath = L"\\\\no-such-host\\share\\trip";
+    addItems(2);
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.progress, (std::vector<int>{2, 3}));
+    for (const ItemResult& item : settings.results->Items()) {
+        EXPECT_EQ(item.reason, ItemReason::NoTarget);
+        EXPECT_NE(item.systemCode, 0u);
+    }
+    EXPECT_FALSE(fileExists(log)) << "the tool was never started";
+}
+
+TEST_F(FakeJobTest, ACancelWhilePlanningNamesAndMakesNothing) {
+    addItems(3);
+    model.items[0].Prefix = L"p1";
+    model.items[2].Prefix = L"p2";
+    settings.cancel->Set();
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(3, ItemReason::Cancelled));
+    EXPECT_TRUE(listFiles(settings.targetPath).empty()) << "no prefix folder made";
+    EXPECT_FALSE(fileExists(log));
+}
+
+TEST_F(FakeJobTest, AJobFolderThatGoesAwayFailsTheImagesLeftWithTheSystemsReason) {
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"1500");
+    settings.threadLimitCnt = 1;
+    addLargeItems(4);  // one run each, one after the other
+    // The folder goes once the first output is in it, while the second run
+    // is at work.
+    std::jthread remover([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const auto files = listFiles(settings.targetPath);
+            if (!files.empty()) {
+                for (const auto& f : files) DeleteFileW((settings.targetPath + L"\\" + f).c_str());
+                RemoveDirectoryW(settings.targetPath.c_str());
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    const Reports r = run(settings);
+    remover.join();
+    EXPECT_EQ(r.completions, 1);
+    const auto items = settings.results->Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].reason, ItemReason::Converted);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(items[i].reason, ItemReason::NotPlaced) << i;
+        EXPECT_NE(items[i].systemCode, 0u) << i;
+    }
+    EXPECT_EQ(toolRuns(log).size(), 2u) << "the images left were not converted for nothing";
+}
+
+TEST_F(FakeJobTest, PlacementsAKilledProgramLeftGoOnceOlderThanAnHour) {
+    addItems(2);
+    model.items[1].Prefix = L"p";
+    const std::wstring prefixFolder = settings.targetPath + L"\\p";
+    ASSERT_TRUE(makeDirAll(prefixFolder));
+    const std::wstring stale = L"tirvo_0123456789abcdef.part";
+    // Not ours, or not old: they stay.
+    const std::vector<std::pair<std::wstring, bool>> others = {
+        {L"tirvo_fedcba9876543210.part", false}, {L"tirvo_0123456789abcdeg.part", true},
+        {L"tirvo_0123456789abcdef0.part", true}, {L"tirvo_0123456789abcdef.part.jpg", true},
+        {L"mine.part", true},                    {L"tirvo_ABCDEF0123456789.part", true}};
+    for (const std::wstring& folder : {settings.targetPath, prefixFolder}) {
+        writeFile(folder + L"\\" + stale, "cut short");
+        ageFile(folder + L"\\" + stale, 2);
+        for (const auto& [name, old] : others) {
+            writeFile(folder + L"\\" + name, "user's");
+            if (old) ageFile(folder + L"\\" + name, 2);
+        }
+    }
+    run(settings);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(2, ItemReason::Converted));
+    for (const std::wstring& folder : {settings.targetPath, prefixFolder}) {
+        EXPECT_FALSE(fileExists(folder + L"\\" + stale));
+        for (const auto& [name, old] : others) EXPECT_TRUE(fileExists(folder + L"\\" + name)) << win32::Narrow(name);
+    }
+}
+
+TEST_F(FakeJobTest, OutOfMemoryFailsOnlyItsRunAndAStopLeavesTheJobForTheBoundary) {
+    // The name of the image at work is told as its run starts: failing
+    // there fails the run.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"100");
+    settings.threadLimitCnt = 1;
+    addLargeItems(3);
+    settings.nowConverting = [&](const std::wstring& source) {
+        if (source.ends_with(L"big1.png")) throw std::bad_alloc();
+    };
+    setTraceFile(dir / L"tirvo.log");
+    Reports r = run(settings);
+    setTraceFile(L"");
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(reasons(settings),
+              (std::vector<ItemReason>{ItemReason::Converted, ItemReason::NoMemory, ItemReason::Converted}));
+    EXPECT_NE(readFile(dir / L"tirvo.log").find("out of memory"), std::string::npos) << "recorded in the trace";
+
+    // A stop on a worker goes to the worker's boundary (here a recorder in
+    // place of the program's end), and the job still ends.
+    SrcListModel second;
+    second.items = model.items;
+    ConvSettings stopping = settings;
+    stopping.srcList = &second;
+    stopping.results = std::make_shared<ConvResults>();
+    stopping.targetPath = dir / L"out\\stop";
+    makeDirAll(stopping.targetPath);
+    stopping.nowConverting = [&](const std::wstring& source) {
+        if (source.ends_with(L"big1.png")) stop(L"a programming error");
+    };
+    std::atomic<int> stops = 0;
+    const WorkerStarter boundary = [&](std::function<void()> work) {
+        return std::jthread([&stops, work = std::move(work)] {
+            try {
+                work();
+            } catch (const Stop&) {
+                ++stops;
+            }
+        });
+    };
+    int completions = 0;
+    runConvJob(stopping, {}, [&] { ++completions; }, boundary);
+    EXPECT_EQ(stops.load(), 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(reasons(stopping)[1], ItemReason::NotRun);
 }
 
 // Real conversions by the carried tool.

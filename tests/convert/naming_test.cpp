@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/random.h"
 #include "convert/naming.h"
+#include "support/testsupport.h"
 #include "win32/text.h"
 
 namespace {
@@ -37,9 +39,9 @@ TEST(OutputNaming, WorkedExamples) {
 
     OutputNames fresh;
     EXPECT_EQ(composeOutputPath(trip(false, false, true), L"", 7, fresh), L"D:\\out\\trip\\0007_trip.jpg");
-    EXPECT_TRUE(matches(composeOutputPath(trip(false, true, true), L"beach", 12, fresh),
+    EXPECT_TRUE(matches(composeOutputPath(trip(false, true, true), L"beach", 12, fresh).value(),
                         LR"(D:\\out\\trip\\beach\\0012_trip_beach_\d{8}_\d{6}\.jpg)"));
-    EXPECT_TRUE(matches(composeOutputPath(trip(true), L"beach", 3, fresh),
+    EXPECT_TRUE(matches(composeOutputPath(trip(true), L"beach", 3, fresh).value(),
                         LR"(D:\\out\\trip\\beach\\trip_beach_[0-9a-f]{8}\.jpg)"));
 }
 
@@ -47,8 +49,8 @@ TEST(OutputNaming, SameSecondDatesGetNumbered) {
     const ConvSettings dated = trip(false, true);
     for (int attempt = 0; attempt < 5; ++attempt) {
         OutputNames names;
-        const std::wstring first = composeOutputPath(dated, L"", 4, names);
-        const std::wstring second = composeOutputPath(dated, L"", 5, names);
+        const std::wstring first = composeOutputPath(dated, L"", 4, names).value();
+        const std::wstring second = composeOutputPath(dated, L"", 5, names).value();
         const std::wstring stem = first.substr(0, first.size() - 4);
         if (second.rfind(stem, 0) != 0) continue;  // the clock ticked between the two
         EXPECT_TRUE(matches(first, LR"(D:\\out\\trip\\trip_\d{8}_\d{6}\.jpg)"));
@@ -132,7 +134,7 @@ TEST(OutputNaming, HashedNumberingGivesThePlainSearchsNames) {
     OutputNames names;
     std::vector<std::wstring> got;
     for (size_t i = 0; i < prefixes.size(); ++i)
-        got.push_back(composeOutputPath(s, prefixes[i], static_cast<int>(i) + 1, names));
+        got.push_back(composeOutputPath(s, prefixes[i], static_cast<int>(i) + 1, names).value());
     EXPECT_EQ(got, plainNames(s, prefixes));
 }
 
@@ -155,6 +157,33 @@ TEST(OutputNaming, SecondJobStartsAfresh) {
     const ConvSettings s = trip();
     composeOutputPath(s, L"", 1, first);
     EXPECT_EQ(composeOutputPath(s, L"", 1, second), L"D:\\out\\trip\\trip.jpg");
+}
+
+TEST(OutputNaming, AFolderTheSystemCannotAnswerForGivesItsErrorNotALoop) {
+    // An unknown server's share: neither "there" nor "not there".
+    ConvSettings s = trip();
+    s.targetPath = L"\\\\no-such-host\\share\\trip";
+    OutputNames names(true);
+    const auto path = composeOutputPath(s, L"", 1, names);
+    ASSERT_FALSE(path.has_value());
+    EXPECT_NE(path.error(), 0u);
+    EXPECT_NE(path.error(), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    EXPECT_NE(path.error(), static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(names.Give(s.targetPath, L"other", L".png").has_value());
+}
+
+TEST(OutputNaming, OnlyFilesTheSystemReportsCountAsTaken) {
+    testing_support::TempDir dir;
+    testing_support::writeFile(dir / L"trip.jpg", "x");
+    // Beyond the short-path limit, the files there are still seen.
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L'd');
+    ASSERT_TRUE(makeDirAll(deep));
+    testing_support::writeFile(deep + L"\\trip.jpg", "x");
+    OutputNames names(true);
+    EXPECT_EQ(names.Give(dir.path(), L"trip", L".jpg"), dir / L"trip (1).jpg");
+    EXPECT_EQ(names.Give(dir.path(), L"new", L".jpg"), dir / L"new.jpg");
+    EXPECT_EQ(names.Give(deep, L"trip", L".jpg"), deep + L"\\trip (1).jpg");
 }
 
 TEST(RandByte, GivesLowerCaseHexOfTwiceTheLength) {

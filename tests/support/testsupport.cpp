@@ -63,6 +63,21 @@ FILETIME lastWriteTime(const std::wstring& path) {
     return a.ftLastWriteTime;
 }
 
+void ageFile(const std::wstring& path, int hours) {
+    const HANDLE f =
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<unsigned long long>(hours) * 3600 * 10'000'000;
+    const FILETIME old{t.LowPart, t.HighPart};
+    SetFileTime(f, nullptr, nullptr, &old);
+    CloseHandle(f);
+}
+
 std::vector<std::wstring> listFiles(const std::wstring& dir) {
     std::vector<std::wstring> names;
     std::error_code ec;

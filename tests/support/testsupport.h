@@ -40,6 +40,8 @@ void writeFile(const std::wstring& path, const std::string& bytes);
 bool fileExists(const std::wstring& path);
 std::uint64_t fileSize(const std::wstring& path);
 FILETIME lastWriteTime(const std::wstring& path);
+// Puts the file's last write time the given number of hours in the past.
+void ageFile(const std::wstring& path, int hours);
 std::vector<std::wstring> listFiles(const std::wstring& dir);
 
 // Sets an environment variable (none removes it) and restores it when it goes.
