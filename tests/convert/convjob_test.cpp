@@ -671,6 +671,50 @@ TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
     EXPECT_EQ(identify(tripDir + L"\\trip (2).png"), "PNG 16 8");
 }
 
+TEST_F(RealJobTest, SourcesBeyondTheToolsPathLimitConvertAndLeaveNoShortNameBehind) {
+    TempDir tool;
+    useRealMagickIn(tool.path());
+    std::wstring deep = src;
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
+    ASSERT_TRUE(makeDirAll(deep));
+    for (const wchar_t* name : {L"photo.jpg", L"photo.png"}) writeFile(deep + L"\\" + name, readFile(fixture(name)));
+    // Shared runs and a run of its own.
+    model.items = {item(deep, L"photo.jpg"), item(deep, L"photo.png"), item(src, L"photo.bmp")};
+    settings.targetPath = dir / L"out\\trip";
+    settings.hasCount = true;
+    ASSERT_TRUE(makeDirAll(settings.targetPath));
+    run(settings);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(3, ItemReason::Converted));
+    EXPECT_EQ(identify(settings.targetPath + L"\\0001_trip.png"), "PNG 64 32");
+    EXPECT_EQ(readFile(deep + L"\\photo.jpg"), readFile(fixture(L"photo.jpg"))) << "the source untouched";
+    for (const auto& name : listFiles(tool.path()))
+        EXPECT_EQ(name.rfind(L"tirvo_", 0), std::wstring::npos) << win32::Narrow(name) << " left in the tool's folder";
+}
+
+TEST_F(FakeJobTest, NoArgumentTheToolReceivesIsBeyondThePathLimit) {
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
+    ASSERT_TRUE(makeDirAll(deep));
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring name = L"deep" + std::to_wstring(i) + L".png";
+        writeFile(deep + L"\\" + name, "x");
+        model.items.push_back(item(deep, name));
+    }
+    model.items.push_back(item(deep, L"big.png"));
+    writeFile(deep + L"\\big.png", grayPng(4000, 3000, 1));  // a run of its own
+    run(settings);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(4, ItemReason::Converted));
+    size_t args = 0;
+    for (const auto& row : readFakeLog(log)) {
+        if (row.size() < 3 || row[0] != "start") continue;
+        for (const std::string& arg : splitLoggedArgs(row[2])) {
+            EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
+            ++args;
+        }
+    }
+    EXPECT_GT(args, 0u);
+}
+
 TEST_F(RealJobTest, EveryOutputArrivesBeyondTheToolsPathLimit) {
     // Deep enough that every output path is longer than the tool can write.
     std::wstring deep = dir / L"out";

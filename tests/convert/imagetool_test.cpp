@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         for (const wchar_t* name : {L"FAKE_MAGICK_NO_OUTPUT", L"FAKE_MAGICK_OUTPUT", L"FAKE_MAGICK_EXIT",
-                                    L"FAKE_MAGICK_SLEEP_MS", L"FAKE_MAGICK_LOG"})
+                                    L"FAKE_MAGICK_SLEEP_MS", L"FAKE_MAGICK_LOG", L"FAKE_MAGICK_FRAMES_ON"})
             SetEnvironmentVariableW(name, nullptr);
         setToolTimeLimit(savedLimit);
     }
@@ -222,6 +222,57 @@ TEST_F(FakeToolTest, ANeverEndingToolIsEndedAtTheTimeLimit) {
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_FALSE(fileExists(win32::Widen(r[0].back()))) << "the temporary name is cleared";
+}
+
+TEST_F(FakeToolTest, EachOutputOfARunHoldsItsOwnImageOnly) {
+    // A source that decodes into two frames, between two of one frame.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_FRAMES_ON", L"multi=2");
+    for (const wchar_t* ext : {L".webp", L".png"}) {
+        SCOPED_TRACE(win32::Narrow(ext));
+        std::vector<ToolImage> images;
+        for (const wchar_t* name : {L"a", L"multi", L"c"})
+            images.push_back({{dir / (std::wstring(name) + L".png"), dir / (std::wstring(name) + L"_out" + ext)}, {}});
+        const auto outcomes = runImageToolGroup(std::move(images));
+        ASSERT_EQ(outcomes.size(), 3u);
+        EXPECT_EQ(outcomes[0].result, ToolResult::Converted);
+        EXPECT_EQ(readFile(dir / (std::wstring(L"a_out") + ext)), "a.png#0\n");
+        EXPECT_EQ(outcomes[2].result, ToolResult::Converted);
+        EXPECT_EQ(readFile(dir / (std::wstring(L"c_out") + ext)), "c.png#0\n") << "nothing of its neighbour";
+        if (std::wstring(ext) == L".webp") {
+            // One file of its own two frames.
+            EXPECT_EQ(outcomes[1].result, ToolResult::Converted);
+            EXPECT_EQ(readFile(dir / L"multi_out.webp"), "multi.png#0\nmulti.png#1\n");
+        } else {
+            // Written frame by frame beside its name: no output, nothing left.
+            EXPECT_EQ(outcomes[1].result, ToolResult::NoOutput);
+            EXPECT_FALSE(fileExists(dir / L"multi_out.png"));
+        }
+    }
+    for (const auto& name : listFiles(toolDir))
+        EXPECT_TRUE(name == L"magick_x64.exe" || name == L"policy.xml") << win32::Narrow(name) << " left behind";
+}
+
+TEST_F(FakeToolTest, ASourceBeyondThePathLimitReachesTheToolByAShortNameThatGoesAfterTheRun) {
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(60, L'f');
+    ASSERT_TRUE(makeDirAll(deep));
+    const std::wstring src = deep + L"\\사진.jpg";
+    writeFile(src, "the source");
+    {
+        const ToolSourceName name(src);
+        EXPECT_LT(name.Path().size(), 260u);
+        EXPECT_EQ(JoinPath({name.Path(), L".."}), toolDir);
+        EXPECT_EQ(pathExtension(name.Path()), L".jpg");
+        EXPECT_EQ(readFile(name.Path()), "the source");
+        EXPECT_FALSE(widthConvertImage(name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
+    }
+    const auto r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    for (const std::string& arg : r[0]) EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
+    EXPECT_EQ(readFile(src), "the source") << "the source itself untouched";
+    EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"})) << "the name goes";
+    // A short path is given as it is.
+    EXPECT_EQ(ToolSourceName(dir / L"a.jpg").Path(), dir / L"a.jpg");
 }
 
 TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) {

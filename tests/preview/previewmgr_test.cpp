@@ -98,6 +98,23 @@ TEST_F(PreviewFakeTest, AClearWhileAPreviewIsMadeReturnsAtOnceAndItsFileGoesWhen
     EXPECT_TRUE(listFiles(workTempDir).empty());
 }
 
+TEST_F(PreviewFakeTest, ASourceBeyondThePathLimitReachesTheToolByAShortName) {
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L'p');
+    ASSERT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\deep.jpg", "x");
+    EXPECT_EQ(readFile(pm.Get(deep + L"\\deep.jpg", 0)), "fake");
+    size_t args = 0;
+    for (const auto& row : readFakeLog(log)) {
+        if (row.size() < 3 || row[0] != "start") continue;
+        for (const std::string& arg : splitLoggedArgs(row[2])) {
+            EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
+            ++args;
+        }
+    }
+    EXPECT_GT(args, 0u);
+}
+
 TEST(StalePreviews, OnlyOldFilesOfThePreviewNamingAreRemoved) {
     TempDir dir;
     const std::wstring saved = workTempDir;
