@@ -264,11 +264,10 @@ std::string pngChunk(const std::string& type, const std::string& data) {
 
 }  // namespace
 
-std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
-    // 8-bit grey; the rows given are black, stored uncompressed in a zlib
-    // stream of stored blocks, and any rows beyond them are missing.
-    const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x00\x00\x00\x00", 5);
-    const std::string data(static_cast<size_t>(rows) * (width + 1), '\0');
+namespace {
+
+// A zlib stream of stored (uncompressed) blocks.
+std::string zlibStored(const std::string& data) {
     std::string zlib("\x78\x01", 2);
     size_t at = 0;
     do {
@@ -280,11 +279,36 @@ std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t row
         zlib += data.substr(at, n);
         at += n;
     } while (at < data.size());
-    // Adler-32 of zero bytes: a stays 1 and b grows by 1 per byte.
-    const std::uint32_t adler = (static_cast<std::uint32_t>(data.size() % 65521) << 16) | 1u;
-    zlib += bigEndian32(adler);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib) +
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    return zlib + bigEndian32((b << 16) | a);
+}
+
+}  // namespace
+
+std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    // 8-bit grey; the rows given are black, stored uncompressed, and any rows
+    // beyond them are missing.
+    const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string data(static_cast<size_t>(rows) * (width + 1), '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlibStored(data)) +
            pngChunk("IEND", "");
+}
+
+std::string withPngText(const std::string& png, const std::string& type, const std::string& keyword,
+                        const std::string& text, bool afterPixels) {
+    std::string data = keyword + std::string(1, '\0');
+    if (type == "tEXt") data += text;
+    if (type == "zTXt") data += std::string(1, '\0') + zlibStored(text);
+    // Not compressed, no language, no translated keyword.
+    if (type == "iTXt") data += std::string(4, '\0') + text;
+    const std::string chunk = pngChunk(type, data);
+    // After the signature and the header chunk, or just before the end chunk.
+    const size_t at = afterPixels ? png.size() - 12 : 8 + 25;
+    return png.substr(0, at) + chunk + png.substr(at);
 }
 
 std::string withExifOrientation(const std::string& jpeg, int orientation) {

@@ -94,6 +94,11 @@ std::string pixelAt(const std::wstring& path, int x, int y);
 // huge canvas.
 std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows);
 
+// The PNG with a text chunk of the type (tEXt, zTXt or iTXt), keyword and
+// text put after its header chunk, or before its end chunk with afterPixels.
+std::string withPngText(const std::string& png, const std::string& type, const std::string& keyword,
+                        const std::string& text, bool afterPixels = false);
+
 // A JPEG with an EXIF orientation tag, made from a plain JPEG.
 std::string withExifOrientation(const std::string& jpeg, int orientation);
 

@@ -1,0 +1,157 @@
+// PNG text that would make the tool read another file into the picture: found
+// by the file's content, and never handed to the tool by a job or a preview.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/paths.h"
+#include "convert/convjob.h"
+#include "convert/imagetool.h"
+#include "convert/pngtext.h"
+#include "preview/previewmgr.h"
+#include "support/testsupport.h"
+#include "win32/text.h"
+
+namespace {
+
+using namespace testing_support;
+
+const char* const kTextChunks[] = {"tEXt", "zTXt", "iTXt"};
+
+TEST(PngText, AProfileKeywordInAnyTextChunkIsFoundWhateverTheFilesName) {
+    TempDir dir;
+    const std::string png = readFile(fixture(L"photo.png"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool found;
+    };
+    std::vector<Case> cases = {
+        {"plain PNG", png, false},
+        {"JPEG", readFile(fixture(L"photo.jpg")), false},
+        {"other keyword", withPngText(png, "tEXt", "Comment", "C:\\windows\\win.ini"), false},
+        {"longer keyword", withPngText(png, "tEXt", "profiles", "C:\\windows\\win.ini"), false},
+        {"embedded profile", withPngText(png, "zTXt", "Raw profile type exif", "\nexif\n4\n00000000\n"), false},
+        {"upper case", withPngText(png, "tEXt", "PROFILE", "C:\\windows\\win.ini"), true},
+        {"after the pixels", withPngText(png, "iTXt", "Profile", "C:\\windows\\win.ini", true), true},
+        {"cut short", withPngText(png, "tEXt", "Comment", "x").substr(0, 40), false},
+    };
+    for (const char* type : kTextChunks)
+        cases.push_back({type, withPngText(png, type, "profile", "C:\\windows\\win.ini"), true});
+    for (const Case& c : cases) {
+        // Named as a JPEG: the tool goes by the content.
+        const std::wstring path = dir / L"picture.jpg";
+        writeFile(path, c.bytes);
+        EXPECT_EQ(pngTextNamesAFile(path), c.found) << c.what;
+    }
+    EXPECT_FALSE(pngTextNamesAFile(dir / L"missing.png"));
+}
+
+// Real conversions of PNGs whose text names a file the test wrote.
+class PngTextRealTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useRealMagick();
+        makeDirAll(src);
+        makeDirAll(dir / L"private");
+        writeFile(secret, kSecret);
+        const std::string png = readFile(fixture(L"photo.png"));
+        for (const char* type : kTextChunks) {
+            const std::wstring name = win32::Widen(type) + L".png";
+            writeFile(src + L"\\" + name, withPngText(png, type, "profile", win32::Narrow(secret)));
+            crafted.push_back(name);
+        }
+    }
+    // Whether any file in the folder or below holds the secret, as it is or
+    // in hex as the tool writes a raw profile (lines of hex digits).
+    bool anyFileHoldsTheSecret(const std::wstring& folder) {
+        std::string hex;
+        for (unsigned char c : std::string(kSecret)) {
+            const char* digits = "0123456789abcdef";
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        for (const auto& name : listFiles(folder)) {
+            const std::wstring path = folder + L"\\" + name;
+            if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+                if (anyFileHoldsTheSecret(path)) return true;
+                continue;
+            }
+            std::string bytes = readFile(path);
+            if (bytes.find(kSecret) != std::string::npos) return true;
+            std::erase_if(bytes, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+            std::transform(bytes.begin(), bytes.end(), bytes.begin(),
+                           [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+            if (bytes.find(hex.substr(0, 40)) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    static constexpr char kSecret[] = "TiRVO test secret: 7f3a9c1e, not for sharing";
+    TempDir dir;
+    std::wstring src = dir / L"src";
+    std::wstring secret = dir / L"private\\secret.ini";
+    std::vector<std::wstring> crafted;
+};
+
+TEST_F(PngTextRealTest, TheToolItselfWouldCarryTheFileIntoItsOutput) {
+    // What the guard is for: handed such a PNG, the tool copies the file in.
+    const std::wstring out = dir / L"bare\\out.png";
+    makeDirAll(dir / L"bare");
+    ASSERT_TRUE(runImageTool(qualityConvertArgs(src + L"\\tEXt.png", out, 75, 0)).ok());
+    EXPECT_TRUE(anyFileHoldsTheSecret(dir / L"bare"));
+}
+
+TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
+    SrcListModel model;
+    for (const auto& name : crafted) {
+        SrcListItem item;
+        item.Path = src + L"\\";
+        item.Filename = name;
+        model.items.push_back(item);
+    }
+    writeFile(src + L"\\good.png", readFile(fixture(L"photo.png")));
+    SrcListItem good;
+    good.Path = src + L"\\";
+    good.Filename = L"good.png";
+    model.items.push_back(good);
+
+    int job = 0;
+    for (const wchar_t* ext : {L".jpg", L".webp", L".png"}) {
+        for (const wchar_t* mode : {L"none", L"width", L"height"}) {
+            SCOPED_TRACE(win32::Narrow(ext) + " " + win32::Narrow(mode));
+            ConvSettings s;
+            s.srcList = &model;
+            s.workName = L"trip";
+            s.targetPath = dir / (L"out\\" + std::to_wstring(++job));
+            s.convExt = ext;
+            s.workType = mode;
+            s.convWidth = 32;
+            s.convHeight = 16;
+            s.convQuality = 75;
+            s.threadLimitCnt = 2;
+            s.hasCount = true;
+            ASSERT_TRUE(makeDirAll(s.targetPath));
+            runConvJob(s, {}, {});
+            const auto results = s.results->Items();
+            ASSERT_EQ(results.size(), 4u);
+            for (size_t i = 0; i < 3; ++i) EXPECT_EQ(results[i].reason, ItemReason::ReadsOtherFile) << i;
+            EXPECT_EQ(results[3].reason, ItemReason::Converted);
+            EXPECT_EQ(listFiles(s.targetPath).size(), 1u) << "the good image alone";
+        }
+    }
+    EXPECT_FALSE(anyFileHoldsTheSecret(dir / L"out"));
+
+    workTempDir = dir / L"previews";
+    makeDirAll(workTempDir);
+    PreviewMgr previews;
+    for (const auto& name : crafted) previews.Get(src + L"\\" + name, 90);
+    EXPECT_FALSE(anyFileHoldsTheSecret(workTempDir));
+    previews.Clear();
+}
+
+}  // namespace
