@@ -18,6 +18,7 @@ void ScreenWatcher::watch(std::stop_token stop) {
                 SendMessageTimeoutW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 2000, nullptr);
                 // Still there unless the job itself ended it meanwhile.
                 dialogRefusedClose_ = IsWindow(dlg) != 0;
+                if (afterClose_) afterClose_();
             }
         }
         HWND box = findOwnWindow(L"#32770", L"알림");

@@ -30,9 +30,11 @@ struct SeenBox {
 class ScreenWatcher {
 public:
     // answer is the button each box is answered with (IDOK, or IDYES, IDNO,
-    // IDCANCEL for a question).
-    ScreenWatcher(HWND main, std::wstring dialogTitle = L"", int answer = IDOK)
-        : main_(main), dialogTitle_(std::move(dialogTitle)), answer_(answer),
+    // IDCANCEL for a question); afterClose runs on the watcher's thread once
+    // the close of the dialog has been tried.
+    ScreenWatcher(HWND main, std::wstring dialogTitle = L"", int answer = IDOK,
+                  std::function<void()> afterClose = {})
+        : main_(main), dialogTitle_(std::move(dialogTitle)), answer_(answer), afterClose_(std::move(afterClose)),
           thread_([this](std::stop_token stop) { watch(stop); }) {}
     ~ScreenWatcher() {
         thread_.request_stop();
@@ -57,6 +59,7 @@ private:
     HWND main_;
     std::wstring dialogTitle_;
     int answer_;
+    std::function<void()> afterClose_;
     std::mutex mutex_;
     std::vector<SeenBox> boxes_;
     std::atomic<bool> sawDialog_{false}, mainDisabledDuringDialog_{false}, dialogRefusedClose_{false};

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -270,6 +271,7 @@ struct ConvCase {
 TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
     Watchdog watchdog(240);
     useRealMagick();
+    const std::wstring realTool = magickPath;
     TempDir root;
     const std::wstring src = root / L"원본";
     ASSERT_TRUE(makeDirAll(src + L"\\beach"));
@@ -316,13 +318,27 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
             for (const auto& f : listFiles(job))
                 if (f.find(L'.') != std::wstring::npos && f != L"c.webp") DeleteFileW((job + L"\\" + f).c_str());
             {
-                ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+                // The first job's tool waits for the close to be tried, then
+                // does the real work: the close certainly meets a job at work.
+                const std::wstring gate = root / L"close tried";
+                std::optional<EnvironmentOverride> waitFor, thenRun;
+                if (n == 0) {
+                    useFakeMagick(root / L"tool.log");
+                    waitFor.emplace(L"FAKE_MAGICK_WAIT_FOR", gate);
+                    thenRun.emplace(L"FAKE_MAGICK_THEN_RUN", realTool);
+                }
+                ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDOK,
+                                      [&] { writeFile(gate, "tried"); });
                 click(w.buttons[5]);
                 EXPECT_TRUE(watcher.sawDialog());
                 EXPECT_TRUE(watcher.mainDisabledDuringDialog());
                 EXPECT_TRUE(watcher.dialogRefusedClose());
                 pumpFor(100);
                 EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, job)});
+                if (n == 0) {
+                    EXPECT_TRUE(fileExists(gate)) << "the job waited for the close";
+                    useRealMagick();
+                }
             }
             EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
             std::vector<std::wstring> outputs;

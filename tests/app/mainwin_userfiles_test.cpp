@@ -8,15 +8,18 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "app/mainwin_driver.h"
+#include "app/openfolder.h"
 #include "app/startup.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
+#include "win32/text.h"
 
 using namespace testing_support;
 
@@ -216,4 +219,99 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
         EXPECT_EQ(texts(startConversion(w)), std::vector<std::wstring>{allConverted(1, root / L"out\\w")});
         EXPECT_EQ(identify(root / L"out\\w\\w.webp"), "WEBP 1280 640");
     });
+}
+
+TEST(MainWinUserFiles, AnUnreachableTargetIsNamedWithinSecondsAndNothingIsCreated) {
+    Watchdog watchdog(90);
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
+    writeFile(src + L"\\b.png", readFile(fixture(L"photo.png")));
+    const std::wstring log = root / L"tool.log";
+    useFakeMagick(log);
+    mainWin w;
+    w.startFolder = src;
+    runMain(w, [&] {
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        typeText(w.targetPath, L"\\\\no-such-host\\share");
+        typeText(w.workNameEdit, L"trip");
+        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        const auto started = std::chrono::steady_clock::now();
+        click(w.buttons[5]);
+        const auto took = std::chrono::steady_clock::now() - started;
+        pumpFor(100);
+        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_FALSE(watcher.sawDialog()) << "no job started";
+        const auto boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].owned);
+        const std::wstring head = L"작업 폴더를 만들 수 없습니다.\n\\\\no-such-host\\share\\trip\n\n";
+        ASSERT_EQ(boxes[0].text.rfind(head, 0), 0u) << ::testing::PrintToString(boxes[0].text);
+        // The system's reason with its code.
+        EXPECT_GT(boxes[0].text.size(), head.size() + 4);
+        EXPECT_EQ(boxes[0].text.back(), L')');
+    });
+    EXPECT_FALSE(fileExists(log)) << "the tool never ran";
+    EXPECT_EQ(listFiles(src), (std::vector<std::wstring>{L"a.png", L"b.png"})) << "nothing created";
+}
+
+TEST(MainWinUserFiles, APngNamingAnotherFileGivesNoOutputHoldingItsBytes) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    const std::string secret = "TiRVO window test secret 5b1d, private";
+    writeFile(root / L"secret.txt", secret);
+    const std::string png = readFile(fixture(L"photo.png"));
+    writeFile(src + L"\\crafted.png", withPngText(png, "tEXt", "profile", win32::Narrow(root / L"secret.txt")));
+    writeFile(src + L"\\good.png", png);
+    mainWin w;
+    w.startFolder = src;
+    runMain(w, [&] {
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG, which the tool would fill with the file
+        typeText(w.targetPath, root / L"out");
+        typeText(w.workNameEdit, L"shared");
+        const auto boxes = startConversion(w, IDNO);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::wstring& text = boxes[0].text;
+        EXPECT_EQ(text.rfind(L"이미지 2개 중 1개를 변환했습니다.", 0), 0u) << ::testing::PrintToString(text);
+        EXPECT_NE(text.find(L"\ncrafted.png: 다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어"), std::wstring::npos)
+            << ::testing::PrintToString(text);
+    });
+    const auto outputs = snapshot(root / L"out");
+    EXPECT_EQ(outputs.size(), 1u);
+    for (const auto& [name, bytes] : outputs) EXPECT_EQ(bytes.find(secret), std::string::npos) << win32::Narrow(name);
+}
+
+TEST(MainWinUserFiles, TheJobFolderOfferedAtTheEndIsExactlyTheJobsWhateverItsName) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
+    // Beside the job folder, the folder an unquoted comma would open.
+    ASSERT_TRUE(makeDirAll(root / L"out\\trip"));
+    mainWin w;
+    w.startFolder = src;
+    std::vector<std::wstring> opened;
+    w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
+    runMain(w, [&] {
+        typeText(w.targetPath, root / L"out");
+        for (const wchar_t* name : {L"trip,2024", L"a;b", L"my trip", L"50%", L"여행, 사진"}) {
+            typeText(w.workNameEdit, name);
+            EXPECT_EQ(startConversion(w, IDYES).size(), 1u) << "the end, answered 예";
+        }
+    });
+    ASSERT_EQ(opened.size(), 5u);
+    for (const std::wstring& folder : opened) {
+        EXPECT_TRUE(isExistFolder(folder)) << win32::Narrow(folder);
+        std::vector<std::wstring> arguments;
+        openFolderInExplorer(folder, [&](const std::wstring&, const std::wstring& args) { arguments.push_back(args); });
+        EXPECT_EQ(arguments, std::vector<std::wstring>{L"\"" + folder + L"\""});
+    }
+    EXPECT_EQ(opened[0], root / L"out\\trip,2024");
 }
