@@ -79,10 +79,16 @@ int wmain() {
         bool leavesFrames = false;
     };
     std::vector<Image> images;
+    // The decoder's settings that stand before a source.
+    auto pastDefines = [&](int at) {
+        while (at + 1 < argc && (std::wstring(argv[at]) == L"-define" || std::wstring(argv[at]) == L"+define")) at += 2;
+        return at;
+    };
     int i = 1;
     while (i < argc && std::wstring(argv[i]) == L"(") {
-        Image image{i + 1 < argc ? argv[i + 1] : L""};
-        for (i += 2; i < argc && std::wstring(argv[i]) != L")"; ++i) {
+        i = pastDefines(i + 1);
+        Image image{i < argc ? argv[i] : L""};
+        for (i += 1; i < argc && std::wstring(argv[i]) != L")"; ++i) {
             const std::wstring a = argv[i];
             if (a == L"-write" && i + 1 < argc) image.out = argv[i + 1];
             if (a == L"+delete") image.leavesFrames = true;
@@ -91,6 +97,7 @@ int wmain() {
         images.push_back(image);
         ++i;
     }
+    i = pastDefines(i);
     if (i < argc) images.push_back({argv[i], argv[argc - 1]});
 
     if (const std::wstring gate = env(L"FAKE_MAGICK_WAIT_FOR"); !gate.empty())
