@@ -120,27 +120,30 @@ bool isHexName(const std::wstring& text, size_t at, size_t digits) {
            text.substr(at, digits).find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
 }
 
-void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olderThan) {
-    const size_t cut = path.find_last_of(L'\\');
-    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-    const std::wstring stem = path.substr(folder.size()) + L".";
-    // Exactly the names writeFileAtomically gives: stem, 8 hex digits, ".part".
+namespace {
+
+// Removes the files of folder named exactly stem, the given number of hex
+// digits and ".part", once older than the given age.
+void removeOldPartFiles(const std::wstring& folder, const std::wstring& stem, size_t digits,
+                        std::chrono::seconds olderThan) {
     removeOldFiles(
         folder, stem + L"*.part",
         [&](const std::wstring& name) {
-            return name.size() == stem.size() + 13 && name.compare(0, stem.size(), stem) == 0 &&
-                   isHexName(name, stem.size(), 8) && name.compare(stem.size() + 8, 5, L".part") == 0;
+            return name.size() == stem.size() + digits + 5 && name.compare(0, stem.size(), stem) == 0 &&
+                   isHexName(name, stem.size(), digits) && name.compare(stem.size() + digits, 5, L".part") == 0;
         },
         olderThan);
 }
 
+}  // namespace
+
+void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olderThan) {
+    const size_t cut = path.find_last_of(L'\\');
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+    // Exactly the names writeFileAtomically gives: the name, ".", 8 hex digits, ".part".
+    removeOldPartFiles(folder, path.substr(folder.size()) + L".", 8, olderThan);
+}
+
 void removeStalePlacements(const std::wstring& folder, std::chrono::seconds olderThan) {
-    const std::wstring prefix = kPlacementPrefix;
-    removeOldFiles(
-        folder, prefix + L"*.part",
-        [&](const std::wstring& name) {
-            return name.size() == prefix.size() + 21 && name.compare(0, prefix.size(), prefix) == 0 &&
-                   isHexName(name, prefix.size(), 16) && name.compare(prefix.size() + 16, 5, L".part") == 0;
-        },
-        olderThan);
+    removeOldPartFiles(folder, kPlacementPrefix, 16, olderThan);
 }

@@ -704,15 +704,9 @@ TEST_F(FakeJobTest, NoArgumentTheToolReceivesIsBeyondThePathLimit) {
     writeFile(deep + L"\\big.png", grayPng(4000, 3000, 1));  // a run of its own
     run(settings);
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(4, ItemReason::Converted));
-    size_t args = 0;
-    for (const auto& row : readFakeLog(log)) {
-        if (row.size() < 3 || row[0] != "start") continue;
-        for (const std::string& arg : splitLoggedArgs(row[2])) {
-            EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
-            ++args;
-        }
-    }
-    EXPECT_GT(args, 0u);
+    const std::vector<std::string> args = loggedArguments(log);
+    EXPECT_FALSE(args.empty());
+    for (const std::string& arg : args) EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
 }
 
 TEST_F(RealJobTest, EveryOutputArrivesBeyondTheToolsPathLimit) {

@@ -104,15 +104,9 @@ TEST_F(PreviewFakeTest, ASourceBeyondThePathLimitReachesTheToolByAShortName) {
     ASSERT_TRUE(makeDirAll(deep));
     writeFile(deep + L"\\deep.jpg", "x");
     EXPECT_EQ(readFile(pm.Get(deep + L"\\deep.jpg", 0)), "fake");
-    size_t args = 0;
-    for (const auto& row : readFakeLog(log)) {
-        if (row.size() < 3 || row[0] != "start") continue;
-        for (const std::string& arg : splitLoggedArgs(row[2])) {
-            EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
-            ++args;
-        }
-    }
-    EXPECT_GT(args, 0u);
+    const std::vector<std::string> args = loggedArguments(log);
+    EXPECT_FALSE(args.empty());
+    for (const std::string& arg : args) EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
 }
 
 TEST(StalePreviews, OnlyOldFilesOfThePreviewNamingAreRemoved) {

@@ -347,4 +347,13 @@ std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath) {
     return rows;
 }
 
+std::vector<std::string> loggedArguments(const std::wstring& logPath) {
+    std::vector<std::string> args;
+    for (const auto& row : readFakeLog(logPath)) {
+        if (row.size() < 3 || row[0] != "start") continue;
+        for (std::string& arg : splitLoggedArgs(row[2])) args.push_back(std::move(arg));
+    }
+    return args;
+}
+
 }  // namespace testing_support

@@ -105,6 +105,9 @@ std::string withExifOrientation(const std::string& jpeg, int orientation);
 // The arguments of one "start" line of the stand-in tool's log.
 std::vector<std::string> splitLoggedArgs(const std::string& field);
 
+// Every argument of every run the stand-in tool logged, in order.
+std::vector<std::string> loggedArguments(const std::wstring& logPath);
+
 // Lines the stand-in tool logged, each split into its fields.
 std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath);
 
