@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/scandialog.h"
 #include "app/startup.h"
@@ -201,6 +202,7 @@ void mainWin::Starting() {
         startFolder.reset();
         wm->Sync([this, folder] { useSourceFolder(folder); });
     }
+    if (!startFiles.empty()) wm->Sync([this, files = std::exchange(startFiles, {})] { addSourceImages(files); });
     if (afterStarting) wm->Sync(afterStarting);
 }
 

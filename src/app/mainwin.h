@@ -67,6 +67,9 @@ public:
     // A folder to scan as soon as the window has started (a folder dropped on
     // the program's file, given as its first argument).
     std::optional<std::wstring> startFolder;
+    // Image files to add to the list as soon as the window has started (files
+    // dropped on the program's file, given as its arguments).
+    std::vector<std::wstring> startFiles;
     // Runs on the window thread once the window has started, after Starting;
     // tests drive the window from here.
     std::function<void()> afterStarting;
@@ -99,6 +102,9 @@ public:
     // Takes a folder as the source folder, as if picked with "변경".
     void useSourceFolder(const std::wstring& folder);
     void OnDropFiles(const std::vector<std::wstring>& paths);
+    // Adds the image files among full paths to the list, each once, and names
+    // the others in one message.
+    void addSourceImages(const std::vector<std::wstring>& files);
 
     // The list commands and their keys.
     void OnSrcListKeyDown(Key key);

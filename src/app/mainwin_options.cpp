@@ -5,7 +5,9 @@
 #include <tuple>
 
 #include "app/mainwin.h"
+#include "base/paths.h"
 #include "convert/convstart.h"
+#include "srclist/folderscan.h"
 
 namespace {
 
@@ -121,12 +123,26 @@ void mainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
     // Not while a dialog holds the window or a folder is being taken: the
     // list is in use until they end.
     if (takingSourceFolder || !IsWindowEnabled(wm->Window()->Handle())) return;
-    // The first dropped folder; files dropped alone are not a source folder.
+    // The first dropped folder becomes the source folder; the files dropped
+    // with it join the list it gives.
+    std::vector<std::wstring> files;
+    std::optional<std::wstring> folder;
     for (const std::wstring& p : paths) {
-        const DWORD attrs = GetFileAttributesW(p.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-            useSourceFolder(p);
-            return;
-        }
+        if (!isExistFolder(p)) files.push_back(p);
+        else if (!folder) folder = p;
     }
+    if (folder) useSourceFolder(*folder);
+    if (!files.empty()) addSourceImages(files);
+}
+
+void mainWin::addSourceImages(const std::vector<std::wstring>& files) {
+    const std::vector<std::wstring> others = addSourceFiles(*srcCbModel, files);
+    if (others.empty()) return;
+    std::wstring text = L"BMP, JPEG, PNG, WebP 이미지가 아닌 파일 " + std::to_wstring(others.size()) +
+                        L"개는 목록에 넣지 않았습니다.";
+    constexpr size_t kListed = 10;
+    for (size_t i = 0; i < others.size() && i < kListed; ++i)
+        text += L"\n" + others[i].substr(others[i].find_last_of(L'\\') + 1);
+    if (others.size() > kListed) text += L"\n… 외 " + std::to_wstring(others.size() - kListed) + L"개";
+    MsgBox(text, wm->Window());
 }

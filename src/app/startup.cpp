@@ -23,6 +23,17 @@ std::optional<std::wstring> startFolderOf(const std::wstring& commandLine) {
     return path;
 }
 
+std::vector<std::wstring> startFilesOf(const std::wstring& commandLine) {
+    int count = 0;
+    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(commandLine.c_str(), &count), &LocalFree);
+    std::vector<std::wstring> files;
+    for (int i = 1; args && i < count; ++i) {
+        const std::wstring path = fullPathOf(args.get()[i]);
+        if (!path.empty() && !isExistFolder(path)) files.push_back(path);
+    }
+    return files;
+}
+
 int logicalProcessorCount() {
     static const int count = [] {
         const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
@@ -45,6 +56,7 @@ int runTiRVO() {
 
     auto w = std::make_unique<mainWin>();
     w->startFolder = startFolderOf(GetCommandLineW());
+    w->startFiles = startFilesOf(GetCommandLineW());
     w->Start();
 
     // Previews go before the home-page check.

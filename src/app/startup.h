@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The number of logical processors reported at start.
 int logicalProcessorCount();
@@ -10,6 +11,10 @@ int logicalProcessorCount();
 // The first argument of the command line when it names a folder (a folder
 // dropped on the program's file), made full against the current folder.
 std::optional<std::wstring> startFolderOf(const std::wstring& commandLine);
+
+// The arguments of the command line that are not folders (files dropped on
+// the program's file), each made full against the current folder.
+std::vector<std::wstring> startFilesOf(const std::wstring& commandLine);
 
 // Runs start-up, the main window and the exit steps; returns the exit status.
 int runTiRVO();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "base/paths.h"
@@ -165,4 +166,25 @@ void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring&
         model.items.push_back(std::move(item));
     }
     model.PublishRowsReset();
+}
+
+std::vector<std::wstring> addSourceFiles(SrcListModel& model, const std::vector<std::wstring>& paths) {
+    std::unordered_set<std::wstring> listed;
+    for (const SrcListItem& item : model.items) listed.insert(foldPathCase(item.FullPath()));
+    std::vector<std::wstring> others;
+    const size_t before = model.items.size();
+    for (const std::wstring& path : paths) {
+        const DWORD attrs = GetFileAttributesW(LongPath(path).c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || !isSourceImagePath(path)) {
+            others.push_back(path);
+            continue;
+        }
+        if (!listed.insert(foldPathCase(path)).second) continue;
+        SrcListItem item;
+        splitSourcePath(path, item.Path, item.Filename);
+        model.items.push_back(std::move(item));
+    }
+    if (model.items.size() > before)
+        model.PublishRowsInserted(static_cast<int>(before), static_cast<int>(model.items.size()) - 1);
+    return others;
 }

@@ -35,5 +35,12 @@ std::vector<std::wstring> buildSrcImageList(const ScanWait& wait, const std::wst
 // when anything was found, fills the list and publishes rows reset once more.
 void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring& folder);
 
+// Adds the files given (full paths) that are BMP, JPEG, PNG or WebP files to
+// the end of the list, each once: a path already listed, or given twice, in
+// any letter case, is not added again. Publishes the rows added as inserted.
+// Gives back the paths that are not such files (another kind, a folder, none
+// there), in their order.
+std::vector<std::wstring> addSourceFiles(SrcListModel& model, const std::vector<std::wstring>& paths);
+
 // Splits a full path at its last separator: the folder keeps the separator.
 void splitSourcePath(const std::wstring& path, std::wstring& folder, std::wstring& name);

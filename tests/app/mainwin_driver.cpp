@@ -1,6 +1,9 @@
 #include "app/mainwin_driver.h"
 
+#include <cstring>
+
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,20 @@ void ScreenWatcher::watch(std::stop_token stop) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+HDROP dropOf(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const std::wstring& path : paths) list += path + L'\0';
+    list += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL g = GlobalAlloc(GHND, bytes);
+    auto* df = static_cast<DROPFILES*>(GlobalLock(g));
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(g);
+    return static_cast<HDROP>(g);
 }
 
 void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }

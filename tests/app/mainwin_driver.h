@@ -3,6 +3,7 @@
 // text typed into edits, message boxes read and dismissed as they appear.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <functional>
@@ -89,6 +90,10 @@ std::wstring cellText(TableView* tv, int row, int col);
 bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
 // The message at the end of a job whose images all converted.
 std::wstring allConverted(int images, const std::wstring& jobFolder);
+
+// The shell's drop record for the paths, as a drag from Explorer delivers
+// it; the receiver's DragFinish frees it.
+HDROP dropOf(const std::vector<std::wstring>& paths);
 
 // The texts of a window's child controls, in their order, read without a
 // message to the window (its thread may be busy).

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/mainwin_driver.h"
+#include "app/startup.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
@@ -394,23 +395,6 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
     });
 }
 
-namespace {
-
-// The shell's drop record for one path, as a drag from Explorer delivers it;
-// the receiver's DragFinish frees it.
-HDROP dropOf(const std::wstring& path) {
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL g = GlobalAlloc(GHND, bytes);
-    auto* df = static_cast<DROPFILES*>(GlobalLock(g));
-    df->pFiles = sizeof(DROPFILES);
-    df->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(g);
-    return static_cast<HDROP>(g);
-}
-
-}  // namespace
-
 TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     Watchdog watchdog(60);
     TempDir root;
@@ -419,12 +403,57 @@ TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     mainWin w;
     runMain(w, [&] {
         // A file alone is not a source folder.
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(root / L"file.jpg")), 0);
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"file.jpg"})), 0);
         EXPECT_EQ(w.srcPath->Text(), L"");
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(root.path())), 0);
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root.path()})), 0);
         EXPECT_EQ(w.srcPath->Text(), root.path());
         EXPECT_EQ(shownRows(w.srcTv),
                   (std::vector<std::wstring>{root.path() + L"\\dropped.png", root.path() + L"\\file.jpg"}));
+    });
+}
+
+TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
+    Watchdog watchdog(60);
+    TempDir root;
+    writeFile(root / L"a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
+    writeFile(root / L"notes.txt", "notes");
+    writeFile(root / L"readme.md", "read me");
+    mainWin w;
+    runMain(w, [&] {
+        const HWND main = w.wm->Window()->Handle();
+        ScreenWatcher watcher(main);
+        // The same file twice, once in other letter case.
+        SendMessageW(main, WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(dropOf({root / L"a.jpg", root / L"notes.txt", root / L"b.png",
+                                                      root / L"A.JPG", root / L"readme.md"})),
+                     0);
+        pumpFor(200);
+        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\a.jpg", root.path() + L"\\b.png"}));
+        const auto boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), 1u) << "one message for every file not added";
+        EXPECT_TRUE(boxes[0].owned);
+        EXPECT_EQ(boxes[0].text, L"BMP, JPEG, PNG, WebP 이미지가 아닌 파일 2개는 목록에 넣지 않았습니다.\nnotes.txt\nreadme.md");
+        // Already listed: nothing added, nothing said.
+        SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"B.PNG"})), 0);
+        pumpFor(200);
+        EXPECT_EQ(w.srcCbModel->RowCount(), 2);
+        EXPECT_EQ(watcher.boxes().size(), 1u);
+    });
+}
+
+TEST(MainWin, ImageFilesGivenAtStartAreListed) {
+    Watchdog watchdog(60);
+    TempDir root;
+    writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"two.webp", readFile(fixture(L"photo.webp")));
+    const std::wstring commandLine = L"TiRVO.exe \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\"";
+    mainWin w;
+    w.startFolder = startFolderOf(commandLine);
+    w.startFiles = startFilesOf(commandLine);
+    EXPECT_FALSE(w.startFolder.has_value());
+    runMain(w, [&] {
+        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg", root.path() + L"\\two.webp"}));
     });
 }
 
@@ -437,7 +466,7 @@ TEST(MainWin, ADroppedFolderOfSixHundredCharactersIsScanned) {
     writeFile(deep + L"\\deep.png", readFile(fixture(L"photo.png")));
     mainWin w;
     runMain(w, [&] {
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(deep)), 0);
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({deep})), 0);
         EXPECT_EQ(w.srcPath->Text(), deep);
         ASSERT_EQ(w.srcCbModel->RowCount(), 1);
         EXPECT_EQ(w.srcCbModel->items[0].FullPath(), deep + L"\\deep.png");

@@ -166,3 +166,24 @@ TEST(FolderScan, WaitDialogCannotBeClosedAndTheListIsResetOnce) {
     EXPECT_EQ(model.RowCount(), 0);
     main->Window()->Dispose();
 }
+
+TEST(AddSourceFiles, AddsImageFilesOnceAndGivesBackTheOthers) {
+    TempDir dir;
+    for (const wchar_t* name : {L"a.jpg", L"B.PNG", L"c.webp", L"notes.txt"}) writeFile(dir / name, "x");
+    makeDirAll(dir / L"folder.png");
+    SrcListModel model;
+    SrcListItem listed;
+    splitSourcePath(dir / L"c.webp", listed.Path, listed.Filename);
+    model.items.push_back(listed);
+    std::vector<std::pair<std::int64_t, std::int64_t>> inserted;
+    model.RowsInserted().Attach([&](std::int64_t from, std::int64_t to) { inserted.emplace_back(from, to); });
+    const auto others = addSourceFiles(model, {dir / L"a.jpg", dir / L"notes.txt", dir / L"b.png", dir / L"C.WEBP",
+                                               dir / L"A.jpg", dir / L"folder.png", dir / L"missing.jpg"});
+    EXPECT_EQ(others, (std::vector<std::wstring>{dir / L"notes.txt", dir / L"folder.png", dir / L"missing.jpg"}));
+    ASSERT_EQ(model.items.size(), 3u);
+    EXPECT_EQ(model.items[1].FullPath(), dir / L"a.jpg");
+    EXPECT_EQ(model.items[2].FullPath(), dir / L"b.png") << "as given";
+    EXPECT_EQ(inserted, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 2}})) << "published once";
+    EXPECT_TRUE(addSourceFiles(model, {dir / L"a.jpg"}).empty());
+    EXPECT_EQ(inserted.size(), 1u) << "nothing added, nothing published";
+}
