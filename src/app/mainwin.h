@@ -14,6 +14,7 @@
 
 #include "app/folderpicker.h"
 #include "app/openfolder.h"
+#include "app/taskbar.h"
 #include "preview/previewmgr.h"
 #include "preview/previewworker.h"
 #include "srclist/srclistmodel.h"
@@ -62,6 +63,8 @@ public:
 
     // The folder picker; tests put a prepared answer in its place.
     FolderPicker pickFolder = pickFolderWithShell;
+    // The taskbar button's progress during a job.
+    TaskbarProgressMaker taskbar = taskbarProgressOf;
     // Shows the job folder when the user asks at the end of a job.
     FolderOpener openFolder = [](const std::wstring& folder) { openFolderInExplorer(folder); };
     // A folder to scan as soon as the window has started (a folder dropped on

@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <memory>
 #include <thread>
 
 #include "app/mainwin.h"
@@ -49,9 +50,16 @@ void mainWin::convProc() {
     }
     const std::wstring jobFolder = jobFolderOf(o);
     ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
+    // Shared with the progress reports, which may run after this returns.
+    const std::shared_ptr<TaskbarProgress> bar = taskbar(main->Handle());
+    struct ClearBar {
+        TaskbarProgress& bar;
+        ~ClearBar() { bar.Clear(); }
+    } clearBar{*bar};
     // Files of the user's own at the outputs' names are never replaced
     // without their word; asked before anything is created.
     if (const auto inTheWay = outputsInTheWay(settings); !inTheWay.empty()) {
+        bar->Pause();
         switch (AskBox(inTheWayQuestion(inTheWay, jobFolder), main)) {
             case Answer::Yes: settings.replaceExisting = true; break;
             case Answer::No: settings.replaceExisting = false; break;
@@ -95,11 +103,17 @@ void mainWin::convProc() {
         };
         runConvJob(
             settings,
-            [&dlg, shown, progress, count, total](int position) {
-                dlg.Sync([shown, progress, count, position, total] {
+            [&dlg, shown, progress, count, total, bar, results = settings.results,
+             red = std::make_shared<bool>(false)](int position) {
+                dlg.Sync([shown, progress, count, position, total, bar, results, red] {
                     if (shown->IsDisposed()) return;
                     SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
                     logFailure(count->SetText(progressCountText(position - 1, total)), L"showing the conversion count");
+                    if (!*red && results->AnyFailed()) {
+                        *red = true;
+                        bar->Failed();
+                    }
+                    bar->Show(position - 1, total);
                 });
             },
             {});

@@ -61,6 +61,13 @@ public:
         for (ItemResult& item : items_)
             if (item.reason == ItemReason::NotRun) item.reason = ItemReason::Cancelled;
     }
+    // True once an item has failed for a reason other than the user's stop.
+    bool AnyFailed() const {
+        std::lock_guard lock(mutex_);
+        for (const ItemResult& item : items_)
+            if (!item.ok() && item.reason != ItemReason::NotRun && item.reason != ItemReason::Cancelled) return true;
+        return false;
+    }
     std::vector<ItemResult> Items() const {
         std::lock_guard lock(mutex_);
         return items_;

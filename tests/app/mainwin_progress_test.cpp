@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -259,3 +261,64 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
         }
     });
 }
+
+namespace {
+
+// Records what the window asks of its taskbar button, each change once.
+class TaskbarRecorder : public TaskbarProgress {
+public:
+    explicit TaskbarRecorder(std::vector<std::string>& calls) : calls_(calls) {}
+    void Show(int done, int total) override { add("show " + std::to_string(done) + "/" + std::to_string(total)); }
+    void Pause() override { add("paused"); }
+    void Failed() override { add("error"); }
+    void Clear() override { add("cleared"); }
+
+private:
+    void add(const std::string& call) {
+        if (calls_.empty() || calls_.back() != call) calls_.push_back(call);
+    }
+    std::vector<std::string>& calls_;
+};
+
+}  // namespace
+
+TEST(MainWinProgress, TheTaskbarButtonFollowsTheJobPausesForTheQuestionTurnsRedAndClears) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
+    writeFile(src + L"\\b.png", "this is text, not an image");
+    writeFile(src + L"\\c.png", readFile(fixture(L"photo.png")));
+    // In the way: the question comes first.
+    ASSERT_TRUE(makeDirAll(root / L"out\\bar"));
+    writeFile(root / L"out\\bar\\bar.png", "mine");
+    std::vector<std::string> calls;
+    mainWin w;
+    w.startFolder = src;
+    w.taskbar = [&](HWND) { return std::make_unique<TaskbarRecorder>(calls); };
+    runMain(w, [&] {
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
+        typeText(w.targetPath, root / L"out");
+        typeText(w.workNameEdit, L"bar");
+        ScreenWatcher boxes(w.wm->Window()->Handle(), L"", IDNO);
+        click(w.buttons[5]);
+        pumpFor(100);
+        ASSERT_EQ(boxes.texts().size(), 2u) << "the question and the end";
+    });
+    ASSERT_GE(calls.size(), 4u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls.front(), "paused");
+    EXPECT_EQ(calls.back(), "cleared");
+    const auto error = std::find(calls.begin(), calls.end(), "error");
+    ASSERT_NE(error, calls.end()) << ::testing::PrintToString(calls);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "error"), 1);
+    EXPECT_EQ(calls[calls.size() - 2], "show 3/3") << "the count at its end, left red";
+    // Progress is shown between the question and the end, the first shown
+    // before the red.
+    EXPECT_TRUE(calls[1].starts_with("show "));
+    EXPECT_LT(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("show "); }),
+              error);
+}
+
