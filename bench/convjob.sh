@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Benchmark: the batch job (JPG at width 800, quality 75, worker limit twice
-# the processor count) over three sets of images, each against
+# Benchmark: the batch job (JPG at quality 75, worker limit twice the
+# processor count) over four sets of images, each against
 # - the ideal: as many tool runs at once as processors, each converting its
-#   share of the images with the job's arguments in as few runs as the
-#   command line allows;
-# - xargs -P with the job's limit, one tool run per image.
-# Sets: 64 photos of 1600x1200 (JPEG); 1,000 small PNGs of 320x200; a mixed
-# set like real photos, a few large (5120x2880, 4096x4096) among many small
-# (400x225 up to 1920x1080), as JPEG, PNG and WebP.
-# Prints the times (best of the rounds) and the ratios job/ideal and
-# job/xargs for each set.
+#   share of the images in as few runs as the command line allows; the plain
+#   ideal with the tool's own arguments (every source decoded whole), the own
+#   ideal with the job's arguments (a JPEG decoded at the size the output
+#   needs);
+# - xargs -P with the job's limit, one tool run per image, decoded whole.
+# Sets, to width 800: 64 photos of 1600x1200 (JPEG); 1,000 small PNGs of
+# 320x200; a mixed set like real photos, a few large (5120x2880, 4096x4096)
+# among many small (400x225 up to 1920x1080), as JPEG, PNG and WebP; to width
+# 1280: a dozen large photos of 5120x2880 (JPEG, with a photo's grain).
+# Prints the times (best of the rounds), the ratios job/plain ideal,
+# job/own ideal and job/xargs for each set, and the lowest PSNR of a job's
+# output against the plain ideal's output of the same source.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
@@ -54,6 +58,13 @@ fill_small() {
   done
 }
 
+fill_large() {
+  for i in $(seq -w 1 12); do
+    convert -seed "$((10#$i))" -size 1280x720 plasma:fractal -resize '5120x2880!' -attenuate 0.3 +noise Gaussian \
+      -quality 90 "$1/large$i.jpg"
+  done
+}
+
 fill_mixed() {
   convert -size 1280x720 -seed 11 plasma:fractal -blur 0x1 "$work/mixbase.png"
   local sizes=(400x225 640x360 800x600 1024x768 1280x720 1366x768 1600x900 1920x1080)
@@ -77,24 +88,40 @@ seconds_of() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
+# $1 the set's folder, $2 the output folder, $3 the width.
 run_job() {
-  rm -rf "$work/out"
-  wine "$root/build/bench/convjob_bench.exe" "$(winpath "$1")" "$(winpath "$work/out")" "$limit" "$(winpath "$tool")"
+  rm -rf "$2"
+  wine "$root/build/bench/convjob_bench.exe" "$(winpath "$1")" "$(winpath "$2")" "$limit" "$(winpath "$tool")" "$3"
 }
 
+# $1 --ideal or --plain-ideal, then as run_job.
 run_ideal() {
-  rm -rf "$work/out"
-  wine "$root/build/bench/convjob_bench.exe" --ideal "$(winpath "$1")" "$(winpath "$work/out")" "$procs" \
-    "$(winpath "$tool")"
+  rm -rf "$3"
+  wine "$root/build/bench/convjob_bench.exe" "$1" "$(winpath "$2")" "$(winpath "$3")" "$procs" \
+    "$(winpath "$tool")" "$4"
 }
 
 run_xargs() {
-  rm -rf "$work/out" && mkdir -p "$work/out"
+  rm -rf "$2" && mkdir -p "$2"
   for f in "$1"/*; do
-    printf '%s\0%s\0' "$(winpath "$f")" "$(winpath "$work/out/$(basename "$f").jpg")"
+    printf '%s\0%s\0' "$(winpath "$f")" "$(winpath "$2/$(basename "$f").jpg")"
   done | xargs -0 -n 2 -P "$limit" sh -c \
-    'wine "$0" "$1" -auto-orient -resize 800 -quality 75 -background white -alpha remove "$2" 2>/dev/null' \
+    "wine \"\$0\" \"\$1\" -auto-orient -resize $3 -quality 75 -background white -alpha remove \"\$2\" 2>/dev/null" \
     "$tool/magick_x64.exe"
+}
+
+# The lowest PSNR of the job's outputs (named by their place in the list)
+# against the plain ideal's of the same sources; "inf" when all are equal.
+lowest_psnr() {
+  local i=0 low=inf p
+  for f in "$1"/*; do
+    p=$(compare -metric PSNR "$2/$(printf '%04d' $((i + 1)))_bench.jpg" "$3/ideal$i.jpg" null: 2>&1 || true)
+    if [[ $p != inf && ($low == inf || $(awk -v a="$p" -v b="$low" 'BEGIN { print (a < b) }') -eq 1) ]]; then
+      low=$p
+    fi
+    i=$((i + 1))
+  done
+  echo "$low"
 }
 
 min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }
@@ -102,23 +129,29 @@ min() { awk -v x="$1" -v y="$2" 'BEGIN { print (x < y ? x : y) }'; }
 make_set "$work/photos" 64 fill_photos
 make_set "$work/small" 1000 fill_small
 make_set "$work/mixed" 88 fill_mixed
+make_set "$work/large" 12 fill_large
 
 # Extracts the tool and its policy, untimed.
-run_ideal "$work/photos" >/dev/null
+run_ideal --ideal "$work/photos" "$work/out" 800 >/dev/null
 
 printf 'processors %d, worker limit %d, best of %d rounds (xargs: 1)\n' "$procs" "$limit" "$rounds"
-for set in photos small mixed; do
+for entry in photos:800 small:800 mixed:800 large:1280; do
+  set=${entry%%:*} width=${entry##*:}
   src="$work/$set"
-  best_job=999999 best_ideal=999999
+  best_job=999999 best_plain=999999 best_own=999999
   for _ in $(seq 1 "$rounds"); do
-    best_ideal=$(min "$(seconds_of run_ideal "$src")" "$best_ideal")
-    best_job=$(min "$(seconds_of run_job "$src")" "$best_job")
+    best_plain=$(min "$(seconds_of run_ideal --plain-ideal "$src" "$work/plain" "$width")" "$best_plain")
+    best_own=$(min "$(seconds_of run_ideal --ideal "$src" "$work/own" "$width")" "$best_own")
+    best_job=$(min "$(seconds_of run_job "$src" "$work/out" "$width")" "$best_job")
     made=$(ls "$work/out" | wc -l) want=$(ls "$src" | wc -l)
     [[ $made -eq $want ]] || { echo "$set: the job made $made of $want outputs" >&2; exit 1; }
   done
-  xargs_time=$(seconds_of run_xargs "$src")
-  printf '%-7s %5d images: job %7.2f s, ideal %7.2f s, xargs -P %7.2f s; job/ideal %.3f, job/xargs %.3f\n' \
-    "$set" "$(ls "$src" | wc -l)" "$best_job" "$best_ideal" "$xargs_time" \
-    "$(awk -v j="$best_job" -v i="$best_ideal" 'BEGIN { print j / i }')" \
-    "$(awk -v j="$best_job" -v x="$xargs_time" 'BEGIN { print j / x }')"
+  xargs_time=$(seconds_of run_xargs "$src" "$work/xargs" "$width")
+  printf '%-7s %5d images to width %4d: job %7.2f s, plain ideal %7.2f s, own ideal %7.2f s, xargs -P %7.2f s\n' \
+    "$set" "$(ls "$src" | wc -l)" "$width" "$best_job" "$best_plain" "$best_own" "$xargs_time"
+  printf '        job/plain ideal %.3f, job/own ideal %.3f, job/xargs %.3f; lowest PSNR against the plain ideal %s dB\n' \
+    "$(awk -v j="$best_job" -v i="$best_plain" 'BEGIN { print j / i }')" \
+    "$(awk -v j="$best_job" -v i="$best_own" 'BEGIN { print j / i }')" \
+    "$(awk -v j="$best_job" -v x="$xargs_time" 'BEGIN { print j / x }')" \
+    "$(lowest_psnr "$src" "$work/out" "$work/plain")"
 done

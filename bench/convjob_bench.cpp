@@ -1,12 +1,15 @@
 // Times one batch job over every image of a folder, or the ideal it is
 // measured against.
-// Usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR
-//        convjob_bench --ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR
-// Prints the wall time in seconds. The job converts to JPG at width 800 and
+// Usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR WIDTH
+//        convjob_bench --ideal|--plain-ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR WIDTH
+// Prints the wall time in seconds. The job converts to JPG at width WIDTH and
 // quality 75, as the window's defaults with a width do. The ideal: RUNS tool
 // runs at once, each converting its share of the images (in list order) with
-// the job's own arguments, in as few runs one after another as the command
-// line allows. The tool is extracted into TOOL_DIR first, untimed.
+// the job's own arguments (--ideal: a JPEG decoded at the size the output
+// needs) or with every source decoded whole, as the tool does by itself
+// (--plain-ideal), in as few runs one after another as the command line
+// allows; the output of the image at place i in the list is idealI.jpg. The
+// tool is extracted into TOOL_DIR first, untimed.
 #include <windows.h>
 
 #include <chrono>
@@ -33,11 +36,12 @@ std::vector<std::filesystem::path> sourcesIn(const std::wstring& folder) {
     return out;
 }
 
-std::vector<std::wstring> jobArgs(const std::filesystem::path& src, const std::wstring& out) {
-    return widthConvertArgs(src.wstring(), out, 800, 75, 0);
+std::vector<std::wstring> jobArgs(const std::filesystem::path& src, const std::wstring& out, int width, bool plain) {
+    if (plain) return widthConvertArgs(src.wstring(), out, width, 75, 0, std::nullopt);
+    return widthConvertArgs(src.wstring(), out, width, 75, 0);
 }
 
-int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs) {
+int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs, int width, bool plain) {
     const auto sources = sourcesIn(sourceDir);
     makeDirAll(targetDir);
     const auto start = std::chrono::steady_clock::now();
@@ -49,7 +53,8 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
             size_t length = 0;
             for (size_t i = from; i < std::min(sources.size(), from + share); ++i) {
                 const wchar_t* name = L"ideal";
-                auto args = jobArgs(sources[i], JoinPath({targetDir, name + std::to_wstring(i) + L".jpg"}));
+                auto args =
+                    jobArgs(sources[i], JoinPath({targetDir, name + std::to_wstring(i) + L".jpg"}), width, plain);
                 const size_t more = groupedCommandLength(args);
                 if (!images.empty() && length + more > kCommandLineRoom) {
                     runImageToolGroup(std::move(images));
@@ -68,7 +73,7 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
     return 0;
 }
 
-int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit) {
+int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit, int width) {
     SrcListModel model;
     for (const auto& path : sourcesIn(sourceDir)) {
         SrcListItem item;
@@ -83,7 +88,7 @@ int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit)
     settings.hasCount = true;
     settings.convExt = L".jpg";
     settings.workType = L"width";
-    settings.convWidth = 800;
+    settings.convWidth = width;
     settings.convQuality = 75;
     settings.threadLimitCnt = limit;
     makeDirAll(settings.targetPath);
@@ -108,16 +113,17 @@ void useToolIn(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 6 && std::wstring(argv[1]) == L"--ideal") {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc == 7 && (mode == L"--ideal" || mode == L"--plain-ideal")) {
         useToolIn(argv[5]);
-        return ideal(argv[2], argv[3], std::stoi(argv[4]));
+        return ideal(argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[6]), mode == L"--plain-ideal");
     }
-    if (argc != 5) {
-        std::fputs("usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR\n"
-                    "       convjob_bench --ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR\n",
+    if (argc != 6) {
+        std::fputs("usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR WIDTH\n"
+                    "       convjob_bench --ideal|--plain-ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR WIDTH\n",
                     stderr);
         return 2;
     }
     useToolIn(argv[4]);
-    return job(argv[1], argv[2], std::stoi(argv[3]));
+    return job(argv[1], argv[2], std::stoi(argv[3]), std::stoi(argv[5]));
 }

@@ -2,7 +2,8 @@
 # Benchmark: the preview display of the real main window with the real tool on
 # 5120×2880 photos. Showing an image already previewed against decoding and
 # drawing its preview file alone (target at most 1.2); a new preview against
-# the bare tool run that makes it (target at most 1.2); the window's answer
+# the bare tool run that makes it (target at most 1.2) and against the bare
+# tool run decoding the photo whole (target at most 0.5); the window's answer
 # time while previews are made and while Down is held through 50 rows (target
 # 100 ms), and that the last row's preview is shown in the end. The photos are
 # made once with the host's ImageMagick (a few distinct ones, copied under 68

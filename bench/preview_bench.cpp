@@ -7,7 +7,9 @@
 //   also timed from the table's current row set, as a click does, which adds
 //   the table's selection change and the command buttons' toggling;
 // - a new preview, from the current row set until painted, against the bare
-//   tool run of the same command (target at most 1.2);
+//   tool run of the same command (target at most 1.2), and against the bare
+//   tool run with the photo decoded whole, as the tool does by itself
+//   (target at most 0.5);
 // - the longest wait of a closure handed to the window thread every 10 ms
 //   while new previews are made (target 100 ms);
 // - Down held through 50 rows (one press, then auto-repeats every 33 ms to the
@@ -150,7 +152,8 @@ private:
         }, took);
     }
     bool bareDecodeAndDraw(int row, Clock::duration& took);
-    bool bareToolRun(int row, Clock::duration& took);
+    // plain: the photo decoded whole, as the tool does by itself.
+    bool bareToolRun(int row, Clock::duration& took, bool plain = false);
     bool shownIs(int row, bool& yes);
 
     bool setUp();
@@ -222,10 +225,13 @@ bool Driver::bareDecodeAndDraw(int row, Clock::duration& took) {
     return drawn || fail("the preview file could not be decoded and drawn alone");
 }
 
-bool Driver::bareToolRun(int row, Clock::duration& took) {
+bool Driver::bareToolRun(int row, Clock::duration& took, bool plain) {
     const std::wstring out = JoinPath({workTempDir, L"preview_bench_" + std::to_wstring(row) + L".jpg"});
+    const std::wstring& src = paths_[static_cast<size_t>(row)];
     const auto start = Clock::now();
-    const bool ok = runImageTool(previewConvertArgs(paths_[static_cast<size_t>(row)], out, 0)).ok();
+    const bool ok =
+        runImageTool(plain ? widthConvertArgs(src, out, 1024, 75, 0, std::nullopt) : previewConvertArgs(src, out, 0))
+            .ok();
     took = Clock::now() - start;
     DeleteFileW(out.c_str());
     return ok || fail("the bare tool run failed");
@@ -304,7 +310,7 @@ bool Driver::shownAgain() {
 // Rows not seen before, each made through the table's current row, while
 // closures are handed to the window thread.
 bool Driver::newPreviews() {
-    Pairs pairs;
+    Pairs pairs, plainPairs;
     double worst = 0;
     {
         Poster poster(s_);
@@ -316,8 +322,12 @@ bool Driver::newPreviews() {
                 worst = std::max(worst, takeWorstMs(*s_));
                 return ok;
             };
-            if (row % 2 ? !program() || !bareToolRun(row, b) : !bareToolRun(row, b) || !program()) return false;
+            Clock::duration plain{};
+            if (row % 2 ? !program() || !bareToolRun(row, b) || !bareToolRun(row, plain, true)
+                        : !bareToolRun(row, plain, true) || !bareToolRun(row, b) || !program())
+                return false;
             pairs.add(p, b);
+            plainPairs.add(p, plain);
         }
     }
     std::printf("new preview: median %.0f ms (min %.0f, max %.0f); bare tool run: median %.0f ms (min %.0f, max %.0f)\n",
@@ -326,6 +336,10 @@ bool Driver::newPreviews() {
                 *std::min_element(pairs.bare.begin(), pairs.bare.end()),
                 *std::max_element(pairs.bare.begin(), pairs.bare.end()));
     std::printf("ratio new preview/tool run: %.3f (target at most 1.2)\n", median(pairs.ratios));
+    std::printf("bare tool run decoding the photo whole: median %.0f ms (min %.0f, max %.0f); ratio new "
+                "preview/that run: %.3f (target at most 0.5)\n",
+                median(plainPairs.bare), *std::min_element(plainPairs.bare.begin(), plainPairs.bare.end()),
+                *std::max_element(plainPairs.bare.begin(), plainPairs.bare.end()), median(plainPairs.ratios));
     std::printf("longest wait for a posted closure while new previews were made: %.1f ms (target at most 100)\n", worst);
     return true;
 }

@@ -36,18 +36,24 @@ ItemReason reasonOf(const ToolOutcome& outcome) {
     return ItemReason::NotRun;
 }
 
-// The work of one image in millions of pixels read and written, plus what
-// every image costs besides its pixels. An image whose size cannot be read
-// counts as small: such files are usually refused at once.
-double imageCost(const ConvSettings& s, const std::wstring& src) {
+// The work of one image in millions of pixels decoded and written, plus what
+// every image costs besides its pixels: a JPEG the decoder is asked to
+// decode smaller costs the pixels it decodes. An image whose size cannot be
+// read counts as small: such files are usually refused at once.
+double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header) {
     constexpr double kPerImage = 0.1;
-    const std::optional<PixelSize> size = readImageSize(src);
-    if (!size) return kPerImage;
-    const double w = size->width, h = size->height;
-    double out = w * h;
-    if (s.workType == L"width" && s.convWidth > 0) out = s.convWidth * (h * s.convWidth / w);
-    if (s.workType == L"height" && s.convHeight > 0) out = s.convHeight * (w * s.convHeight / h);
-    return kPerImage + (w * h + out) / 1e6;
+    if (!header) return kPerImage;
+    const double w = header->size.width, h = header->size.height;
+    double in = w * h, out = w * h;
+    if (s.workType == L"width" && s.convWidth > 0) {
+        in = decodedPixels(*header, ResizeSide::Width, s.convWidth);
+        out = s.convWidth * (h * s.convWidth / w);
+    }
+    if (s.workType == L"height" && s.convHeight > 0) {
+        in = decodedPixels(*header, ResizeSide::Height, s.convHeight);
+        out = s.convHeight * (w * s.convHeight / h);
+    }
+    return kPerImage + (in + out) / 1e6;
 }
 
 // How images are put together in tool runs. Each run pays for the tool's
@@ -67,6 +73,7 @@ constexpr double kMaxBudget = 64;  // ... and at most: about ten seconds here
 struct Planned {
     size_t index;
     std::wstring src, out;
+    std::optional<ImageHeader> header;  // read once, for the cost and the decode hint
     double cost;
 };
 
@@ -245,9 +252,9 @@ public:
         const Planned& p = planned_[k];
         const int rotate = settings_.srcList->items[p.index].Rotate;
         if (settings_.workType == L"width")
-            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate);
+            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate, p.header);
         if (settings_.workType == L"height")
-            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate);
+            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate, p.header);
         return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate);
     }
     std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
@@ -394,7 +401,9 @@ std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, con
             if (!isExistFolder(folder)) makeDirAll(folder);
             tidy(folder);
         }
-        planned.push_back({i, item.FullPath(), *out, imageCost(settings, item.FullPath())});
+        std::optional<ImageHeader> header = readImageHeader(item.FullPath());
+        const double cost = imageCost(settings, header);
+        planned.push_back({i, item.FullPath(), *out, std::move(header), cost});
     }
     return planned;
 }

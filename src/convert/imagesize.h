@@ -11,6 +11,21 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
-// The width and height that a BMP, JPEG, PNG or WebP file's header gives, or
-// none for anything else, a file that cannot be read, or a header cut short.
+enum class ImageFormat { Bmp, Jpeg, Png, WebP };
+
+// What a header tells before the tool is run: the format the content has
+// (whatever the file's name), the size as stored, and for a JPEG the EXIF
+// orientation (1 to 8; 1 when there is none or it cannot be read), by which
+// the tool turns the picture upright after decoding it.
+struct ImageHeader {
+    ImageFormat format = ImageFormat::Bmp;
+    PixelSize size;
+    int orientation = 1;
+};
+
+// The header of a BMP, JPEG, PNG or WebP file, or none for anything else, a
+// file that cannot be read, or a header cut short.
+std::optional<ImageHeader> readImageHeader(const std::wstring& path);
+
+// The width and height that header gives.
 std::optional<PixelSize> readImageSize(const std::wstring& path);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/imagesize.h"
+
 // An error text, or none on success.
 using ToolError = std::optional<std::wstring>;
 
@@ -18,13 +20,39 @@ ToolError widthConvertImage(const std::wstring& src, const std::wstring& dst, in
 ToolError heightConvertImage(const std::wstring& src, const std::wstring& dst, int height, int quality, int rotate);
 
 // The argument lists the functions above pass after the tool's path. A JPEG
-// output has no transparency, so for it transparent parts become white.
+// output has no transparency, so for it transparent parts become white. A
+// width or height conversion reads the source's header and, when the source
+// is a JPEG the resize makes smaller, leads with a decode hint (below).
 std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,
                                              int rotate);
 std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
                                            int rotate);
 std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
                                             int quality, int rotate);
+// The same with the source's header as read before; none decodes the source
+// whole, as the tool does by itself.
+std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
+                                           int rotate, const std::optional<ImageHeader>& source);
+std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
+                                            int quality, int rotate, const std::optional<ImageHeader>& source);
+
+// The side a resize fixes; the other follows the picture's proportions.
+enum class ResizeSide { Width, Height };
+
+// The JPEG decoder can decode at 1/2, 1/4 or 1/8 of the stored size for a
+// fraction of the cost of the whole. For a JPEG source that the resize makes
+// smaller, the divisor of the smallest of those scales that divides its
+// stored size and leaves the upright picture (the tool decodes the stored one
+// and turns it by its orientation afterwards) at least twice the output in
+// both directions (two and a half times at 1/4 and 1/8); 1 (decoded whole)
+// for anything else. The scaled picture has the stored one's proportions
+// exactly, so the output is as large as from the whole.
+int jpegDecodeDivisor(const ImageHeader& source, ResizeSide side, int size);
+// The pixels the tool decodes for that source and resize.
+double decodedPixels(const ImageHeader& source, ResizeSide side, int size);
+// "-define jpeg:size=WxH" asking the decoder for that scale, to stand before
+// the source; none when the source is decoded whole.
+std::vector<std::wstring> decodeHintArgs(const std::optional<ImageHeader>& source, ResizeSide side, int size);
 
 // How one image of a run of the tool ended.
 enum class ToolResult {

@@ -140,6 +140,36 @@ TEST_F(FakeJobTest, LargePhotosRunAlone) {
               (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg", L"0003_trip.jpg"}));
 }
 
+TEST_F(FakeJobTest, PhotosDecodedAtASmallerScaleAreCostedByWhatIsDecodedAndShareRuns) {
+    // 5120 x 2880 JPEGs: at width 1280 the decoder gives 2560 x 1440 of them,
+    // a small image's work; at width 4000 it decodes them whole.
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
+        writeFile(dir / name, jpegHeaderOnly(5120, 2880));
+        model.items.push_back(item(dir.path(), name));
+    }
+    settings.threadLimitCnt = 1;
+    settings.workType = L"width";
+    struct Case {
+        int width;
+        size_t runs, hints;
+    };
+    for (const Case c : {Case{1280, 1, 3}, Case{4000, 3, 0}}) {
+        DeleteFileW(log.c_str());
+        settings.convWidth = c.width;
+        settings.replaceExisting = true;
+        run(settings);
+        size_t runs = 0, hints = 0;
+        for (const auto& row : readFakeLog(log)) {
+            if (row.size() < 3 || row[0] != "start") continue;
+            ++runs;
+            for (const std::string& a : splitLoggedArgs(row[2])) hints += a == "jpeg:size=2560x1440";
+        }
+        EXPECT_EQ(runs, c.runs) << c.width;
+        EXPECT_EQ(hints, c.hints) << c.width;
+    }
+}
+
 TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
     const Reports r = run(settings);
     EXPECT_TRUE(r.progress.empty());

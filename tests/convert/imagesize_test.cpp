@@ -36,4 +36,60 @@ TEST(ImageSize, HeadersOfEveryListedFormatGiveTheirSize) {
     for (const Case& c : cases) EXPECT_EQ(readImageSize(c.path), c.size) << win32::Narrow(c.path);
 }
 
+TEST(ImageSize, HeadersTellTheFormatByContentAndAJpegsExifOrientation) {
+    TempDir dir;
+    const std::string jpeg = readFile(fixture(L"photo.jpg"));
+    writeFile(dir / L"png.jpg", readFile(fixture(L"photo.png")));
+    // An Exif block whose directory lies beyond its end, one with an
+    // orientation out of range, and one that is not an Exif block at all.
+    std::string farDirectory = withExifOrientation(jpeg, 6);
+    farDirectory[2 + 4 + 6 + 4] = '\x7F';
+    std::string outOfRange = withExifOrientation(jpeg, 9);
+    std::string notExif = withExifOrientation(jpeg, 6);
+    notExif[2 + 4] = 'X';
+    writeFile(dir / L"far.jpg", farDirectory);
+    writeFile(dir / L"range.jpg", outOfRange);
+    writeFile(dir / L"notexif.jpg", notExif);
+    writeFile(dir / L"cut.jpg", jpeg.substr(0, jpeg.find("\xFF\xDA") + 20));
+    // The Exif block after the frame header, before the scan.
+    const std::string header = jpegHeaderOnly(5120, 2880);
+    const std::string late = withExifOrientation(header, 8);
+    writeFile(dir / L"late.jpg", header.substr(0, header.size() - 2) + late.substr(2, late.size() - header.size()) +
+                                     header.substr(header.size() - 2));
+    struct Case {
+        std::wstring path;
+        ImageFormat format;
+        PixelSize size;
+        int orientation;
+    };
+    std::vector<Case> cases = {
+        {fixture(L"photo.jpg"), ImageFormat::Jpeg, {64, 32}, 1},
+        {fixture(L"photo.png"), ImageFormat::Png, {64, 32}, 1},
+        {fixture(L"photo.bmp"), ImageFormat::Bmp, {64, 32}, 1},
+        {fixture(L"photo.webp"), ImageFormat::WebP, {64, 32}, 1},
+        {dir / L"png.jpg", ImageFormat::Png, {64, 32}, 1},
+        {dir / L"far.jpg", ImageFormat::Jpeg, {64, 32}, 1},
+        {dir / L"range.jpg", ImageFormat::Jpeg, {64, 32}, 1},
+        {dir / L"notexif.jpg", ImageFormat::Jpeg, {64, 32}, 1},
+        {dir / L"cut.jpg", ImageFormat::Jpeg, {64, 32}, 1},
+        {dir / L"late.jpg", ImageFormat::Jpeg, {5120, 2880}, 8},
+    };
+    for (int o = 1; o <= 8; ++o) {
+        const std::wstring little = dir / (L"little" + std::to_wstring(o) + L".jpg");
+        const std::wstring big = dir / (L"big" + std::to_wstring(o) + L".jpg");
+        writeFile(little, withExifOrientation(jpeg, o));
+        writeFile(big, withBigEndianExifOrientation(jpeg, o));
+        cases.push_back({little, ImageFormat::Jpeg, {64, 32}, o});
+        cases.push_back({big, ImageFormat::Jpeg, {64, 32}, o});
+    }
+    for (const Case& c : cases) {
+        const std::optional<ImageHeader> got = readImageHeader(c.path);
+        ASSERT_TRUE(got.has_value()) << win32::Narrow(c.path);
+        EXPECT_EQ(got->format, c.format) << win32::Narrow(c.path);
+        EXPECT_EQ(got->size, c.size) << win32::Narrow(c.path);
+        EXPECT_EQ(got->orientation, c.orientation) << win32::Narrow(c.path);
+    }
+    EXPECT_FALSE(readImageHeader(fixture(L"notimage.png")).has_value());
+}
+
 }  // namespace

@@ -52,6 +52,69 @@ TEST(ToolArguments, JpegOutputsGetAWhiteBackground) {
               with({S, L"-auto-orient", L"-resize", L"x600", L"-quality", L"50"}, L"C:\\o.Jpg"));
 }
 
+TEST(ToolArguments, AJpegMadeSmallerIsDecodedAtTheScaleTheOutputNeeds) {
+    TempDir dir;
+    struct Case {
+        std::uint16_t width, height;  // as stored
+        int orientation;
+        const char* kind;  // width, height
+        int size;
+        const wchar_t* hint;  // none: decoded whole
+    };
+    const Case cases[] = {
+        {5120, 2880, 1, "width", 1280, L"jpeg:size=2560x1440"},
+        {5120, 2880, 1, "width", 1024, L"jpeg:size=2560x1440"},  // 1/4 would leave only 1.25 times
+        {5120, 2880, 1, "width", 400, L"jpeg:size=1280x720"},
+        {5120, 2880, 1, "width", 256, L"jpeg:size=640x360"},
+        {5120, 2880, 1, "height", 720, L"jpeg:size=2560x1440"},
+        {5120, 2880, 1, "height", 288, L"jpeg:size=1280x720"},
+        {5120, 2880, 1, "height", 360, L"jpeg:size=2560x1440"},  // 1/4 would leave only twice
+        // Turned a quarter: 2880 wide upright, so at width 1280 half of it is
+        // not twice the output; at height 1280 it is.
+        {5120, 2880, 6, "width", 1280, nullptr},
+        {5120, 2880, 6, "height", 1280, L"jpeg:size=2560x1440"},
+        {5120, 2880, 8, "width", 640, L"jpeg:size=2560x1440"},
+        {5120, 2880, 3, "width", 1280, L"jpeg:size=2560x1440"},
+        // Half would leave exactly the output, not twice it.
+        {1600, 1200, 1, "width", 800, nullptr},
+        // Not made smaller.
+        {5120, 2880, 1, "width", 5120, nullptr},
+        {5120, 2880, 1, "width", 8000, nullptr},
+        {5120, 2880, 1, "height", 2880, nullptr},
+        {5120, 2880, 6, "height", 5120, nullptr},
+        // Only a scale that divides the stored size: 1601 x 1201 has none,
+        // 5120 x 2884 is divided by 4, not by 8.
+        {1601, 1201, 1, "width", 400, nullptr},
+        {1602, 1202, 1, "width", 400, L"jpeg:size=801x601"},
+        {5120, 2884, 1, "width", 256, L"jpeg:size=1280x721"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring src = dir / (L"in" + std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L"o" +
+                                        std::to_wstring(c.orientation) + L".jpg");
+        const std::string header = jpegHeaderOnly(c.width, c.height);
+        writeFile(src, c.orientation == 1 ? header : withExifOrientation(header, c.orientation));
+        const std::wstring D = L"C:\\out.png";
+        const Args got = std::string(c.kind) == "width" ? widthConvertArgs(src, D, c.size, 75, 90)
+                                                        : heightConvertArgs(src, D, c.size, 75, 90);
+        const std::wstring geometry = (std::string(c.kind) == "width" ? L"" : L"x") + std::to_wstring(c.size);
+        Args want{src, L"-auto-orient", L"-resize", geometry, L"-quality", L"75", L"-rotate", L"90", D};
+        if (c.hint) want.insert(want.begin(), {L"-define", c.hint});
+        EXPECT_EQ(got, want) << c.width << "x" << c.height << " o" << c.orientation << " " << c.kind << " " << c.size;
+        // Asked to decode whole, as the tool does by itself.
+        const Args whole = std::string(c.kind) == "width"
+                               ? widthConvertArgs(src, D, c.size, 75, 90, std::nullopt)
+                               : heightConvertArgs(src, D, c.size, 75, 90, std::nullopt);
+        EXPECT_EQ(whole, Args(want.end() - 9, want.end()));
+    }
+    // Not a JPEG whatever its name, or no header: decoded whole; a quality
+    // conversion never resizes.
+    writeFile(dir / L"png.jpg", grayPng(5120, 2880, 1));
+    for (const std::wstring& src : {dir / L"png.jpg", dir / L"missing.jpg"})
+        EXPECT_EQ(widthConvertArgs(src, L"C:\\o.png", 1280, 75, 0).front(), src);
+    writeFile(dir / L"big.jpg", jpegHeaderOnly(5120, 2880));
+    EXPECT_EQ(qualityConvertArgs(dir / L"big.jpg", L"C:\\o.png", 75, 0).front(), dir / L"big.jpg");
+}
+
 class FakeToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -309,6 +372,47 @@ TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) 
     EXPECT_EQ(rows[0][0], "start");
 }
 
+TEST_F(FakeToolTest, InARunOfManyEachImageClearsTheDecodeHintOfTheImagesBeforeIt) {
+    const std::wstring big = dir / L"big.jpg";
+    writeFile(big, jpegHeaderOnly(5120, 2880));
+    std::vector<ToolImage> images;
+    images.push_back({widthConvertArgs(big, dir / L"o1.png", 1280, 75, 0), {}});
+    images.push_back({widthConvertArgs(fixture(L"photo.png"), dir / L"o2.png", 32, 75, 0), {}});
+    images.push_back({widthConvertArgs(big, dir / L"o3.png", 400, 75, 0), {}});
+    images.push_back({qualityConvertArgs(big, dir / L"o4.png", 75, 0), {}});
+    const auto outcomes = runImageToolGroup(std::move(images));
+    ASSERT_EQ(outcomes.size(), 4u);
+    const auto r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    // Each image's arguments from its bracket (or, the last, from the one
+    // before's end) up to its source.
+    std::vector<std::vector<std::string>> leads;
+    std::vector<std::string> lead;
+    for (const std::string& a : r[0]) {
+        if (a == "(" || a == ")") continue;
+        if (a == win32::Narrow(big) || a == win32::Narrow(fixture(L"photo.png"))) {
+            leads.push_back(lead);
+            lead.clear();
+        } else if (a.rfind("-", 0) == 0 || a.rfind("+", 0) == 0 || a.rfind("jpeg:", 0) == 0) {
+            lead.push_back(a);
+        } else {
+            lead.clear();
+        }
+    }
+    // Only the options that stand before each source.
+    const std::vector<std::vector<std::string>> want = {
+        {"-define", "jpeg:size=2560x1440"},
+        {"+define", "jpeg:size"},
+        {"-define", "jpeg:size=1280x720"},
+        {"+define", "jpeg:size"},
+    };
+    ASSERT_EQ(leads.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_GE(leads[i].size(), want[i].size()) << i;
+        EXPECT_EQ(std::vector<std::string>(leads[i].end() - want[i].size(), leads[i].end()), want[i]) << i;
+    }
+}
+
 TEST(ImageTool, MissingToolFailsWithoutOutput) {
     TempDir dir;
     magickPath = dir / L"no-tool.exe";
@@ -385,12 +489,15 @@ TEST_F(RealToolTest, AnImageConvertedInARunOfManyIsByteIdenticalToItsOwnRun) {
         {fixture(L"disc.png"), L".jpg", "quality", 0, 0},      {fixture(L"disc.webp"), L".png", "height", 48, 270},
         {oriented, L".webp", "width", 30, 0},                  {fixture(L"photo4x3.jpg"), L".jpg", "height", 200, -270},
         {fixture(L"redleft.png"), L".webp", "quality", 0, -180}, {oriented, L".png", "quality", 0, 90},
+        // Decoded at half its size, then the same photo decoded whole.
+        {fixture(L"photo4x3.jpg"), L".png", "width", 16, 0},   {fixture(L"photo4x3.jpg"), L".png", "quality", 0, 0},
     };
     auto argsFor = [](const Case& c, const std::wstring& out) {
         if (std::string(c.kind) == "width") return widthConvertArgs(c.source, out, c.size, 80, c.rotate);
         if (std::string(c.kind) == "height") return heightConvertArgs(c.source, out, c.size, 80, c.rotate);
         return qualityConvertArgs(c.source, out, 80, c.rotate);
     };
+    ASSERT_EQ(argsFor(cases[10], L"o.png").front(), L"-define") << "the photo is decoded at half its size";
     std::vector<ToolImage> group;
     std::vector<std::wstring> alone, grouped;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -422,6 +529,104 @@ TEST_F(RealToolTest, ExifOrientationIsAppliedBeforeResizeAndRotation) {
     EXPECT_EQ(identify(dir / L"w.png"), "PNG 16 32");
     EXPECT_FALSE(widthConvertImage(src, dir / L"wr.png", 16, 75, 90).has_value());
     EXPECT_EQ(identify(dir / L"wr.png"), "PNG 32 16") << "rotation comes last";
+}
+
+// A JPEG of fine detail (fineDetailBmp) made by the tool at quality 92.
+std::wstring makeDetailJpeg(const TempDir& dir, const std::wstring& name, int width, int height) {
+    const std::wstring bmp = dir / (name + L".bmp"), jpg = dir / (name + L".jpg");
+    writeFile(bmp, fineDetailBmp(width, height));
+    EXPECT_FALSE(qualityConvertImage(bmp, jpg, 92, 0).has_value());
+    return jpg;
+}
+
+// The conversion of a case, decoded at the size the output needs or whole.
+struct Resized {
+    const char* kind;  // width, height
+    int size, rotate;
+    Args args(const std::wstring& src, const std::wstring& out, bool whole) const {
+        const std::optional<ImageHeader> header = whole ? std::nullopt : readImageHeader(src);
+        return std::string(kind) == "width" ? widthConvertArgs(src, out, size, 75, rotate, header)
+                                            : heightConvertArgs(src, out, size, 75, rotate, header);
+    }
+};
+
+TEST_F(RealToolTest, FineDetailDecodedAtTheOutputsScaleStaysWithinTheFloorOfTheWholeDecode) {
+    const std::wstring src = makeDetailJpeg(dir, L"detail", 1600, 1200);
+    // Each scale at the least margin it is taken with: 1/2 at twice the
+    // output, 1/4 and 1/8 at two and a half times.
+    const Resized cases[] = {
+        {"width", 400, 0}, {"width", 390, 0}, {"height", 300, 90}, {"width", 160, 0}, {"width", 80, 0},
+    };
+    const wchar_t* hints[] = {L"jpeg:size=800x600", L"jpeg:size=800x600", L"jpeg:size=800x600",
+                              L"jpeg:size=400x300", L"jpeg:size=200x150"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::wstring hinted = dir / (L"hinted" + std::to_wstring(i) + L".png");
+        const std::wstring whole = dir / (L"whole" + std::to_wstring(i) + L".png");
+        const Args args = cases[i].args(src, hinted, false);
+        ASSERT_EQ(args[1], hints[i]) << i;
+        ASSERT_TRUE(runImageTool(args).ok()) << i;
+        ASSERT_TRUE(runImageTool(cases[i].args(src, whole, true)).ok()) << i;
+        EXPECT_EQ(identify(hinted), identify(whole)) << i;
+        const std::optional<double> psnr = imagePsnr(hinted, whole);
+        ASSERT_TRUE(psnr.has_value()) << i;
+        EXPECT_GE(*psnr, 38.0) << "case " << i << ": " << identify(hinted);
+    }
+}
+
+TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode) {
+    // At half the size, 320 x 240, twice the output whichever way it is
+    // turned upright.
+    const std::string plain = readFile(makeDetailJpeg(dir, L"plain", 640, 480));
+    const Resized turns[] = {{"width", 120, 0}, {"width", 120, 90}, {"height", 120, 0}, {"height", 120, -90}};
+    std::vector<ToolImage> hinted, whole;
+    std::vector<std::pair<std::wstring, std::wstring>> outputs;
+    for (int o = 1; o <= 8; ++o) {
+        const std::wstring src = dir / (L"o" + std::to_wstring(o) + L".jpg");
+        writeFile(src, withExifOrientation(plain, o));
+        for (size_t t = 0; t < std::size(turns); ++t) {
+            const std::wstring name = L"o" + std::to_wstring(o) + L"t" + std::to_wstring(t);
+            outputs.emplace_back(dir / (name + L"-hinted.png"), dir / (name + L"-whole.png"));
+            hinted.push_back({turns[t].args(src, outputs.back().first, false), {}});
+            whole.push_back({turns[t].args(src, outputs.back().second, true), {}});
+            EXPECT_EQ(hinted.back().args.front(), L"-define") << win32::Narrow(name);
+        }
+    }
+    for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
+    for (const auto& [a, b] : outputs) {
+        EXPECT_EQ(identify(a), identify(b)) << win32::Narrow(a);
+        const std::optional<double> rmse = imageRmse(a, b);
+        ASSERT_TRUE(rmse.has_value()) << win32::Narrow(a);
+        EXPECT_LE(*rmse, 0.02) << win32::Narrow(a);
+    }
+}
+
+TEST_F(RealToolTest, SourcesWhoseHeadersLieConvertOrFailAsWhenDecodedWhole) {
+    const std::string jpeg = readFile(makeDetailJpeg(dir, L"made", 640, 480));
+    std::string damaged = withExifOrientation(jpeg, 6);
+    damaged[2 + 4 + 6 + 4] = '\x7F';  // the directory lies beyond the block
+    writeFile(dir / L"png.jpg", readFile(fixture(L"photo.png")));
+    writeFile(dir / L"cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    writeFile(dir / L"cutheader.jpg", jpeg.substr(0, jpeg.find("\xFF\xDA") + 4));
+    writeFile(dir / L"damaged.jpg", damaged);
+    const wchar_t* names[] = {L"png.jpg", L"cut.jpg", L"cutheader.jpg", L"damaged.jpg"};
+    for (const wchar_t* name : names) {
+        const std::wstring src = dir / name;
+        for (const Resized& r : {Resized{"width", 32, 0}, Resized{"height", 100, 90}}) {
+            const std::wstring hinted = dir / (std::wstring(name) + L"-" + win32::Widen(r.kind) + L"-hinted.png");
+            const std::wstring whole = dir / (std::wstring(name) + L"-" + win32::Widen(r.kind) + L"-whole.png");
+            const ToolOutcome a = runImageTool(r.args(src, hinted, false));
+            const ToolOutcome b = runImageTool(r.args(src, whole, true));
+            EXPECT_EQ(a.result, b.result) << win32::Narrow(hinted);
+            EXPECT_EQ(a.exitStatus, b.exitStatus) << win32::Narrow(hinted);
+            EXPECT_EQ(identify(hinted), identify(whole)) << win32::Narrow(hinted);
+        }
+    }
+    // The picture cut short is still decoded at a smaller scale, and the PNG
+    // is not.
+    const Resized narrow{"width", 32, 0};
+    EXPECT_EQ(narrow.args(dir / L"cut.jpg", L"o.png", false).front(), L"-define");
+    EXPECT_EQ(narrow.args(dir / L"png.jpg", L"o.png", false).front(), dir / L"png.jpg");
 }
 
 TEST_F(RealToolTest, OutputNameWithPercentIsWrittenExactly) {

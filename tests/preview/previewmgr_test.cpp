@@ -163,6 +163,32 @@ TEST(PreviewArgs, AreFixedWidthAndQuality) {
                                          L"-rotate", L"-90", L"D"}));
 }
 
+TEST(PreviewArgs, ALargeJpegIsDecodedAtTheScaleTheWidthNeeds) {
+    TempDir dir;
+    struct Case {
+        std::uint16_t width, height;
+        int orientation;
+        const wchar_t* hint;  // none: decoded whole
+    };
+    const Case cases[] = {
+        {5120, 2880, 1, L"jpeg:size=2560x1440"},  // 2560 is at least twice 1024
+        {8192, 6144, 1, L"jpeg:size=4096x3072"},  // 1/4 would leave only twice
+        {12000, 9000, 1, L"jpeg:size=3000x2250"},
+        {5120, 2880, 6, nullptr},  // upright 2880 wide: half of it is not twice 1024
+        {8192, 6144, 6, L"jpeg:size=4096x3072"},
+        {1600, 1200, 1, nullptr},
+        {800, 600, 1, nullptr},  // enlarged
+    };
+    for (const Case& c : cases) {
+        const std::wstring src = dir / (std::to_wstring(c.width) + L"o" + std::to_wstring(c.orientation) + L".jpg");
+        const std::string header = jpegHeaderOnly(c.width, c.height);
+        writeFile(src, c.orientation == 1 ? header : withExifOrientation(header, c.orientation));
+        std::vector<std::wstring> want{src, L"-auto-orient", L"-resize", L"1024", L"-quality", L"75", L"D"};
+        if (c.hint) want.insert(want.begin(), {L"-define", c.hint});
+        EXPECT_EQ(previewConvertArgs(src, L"D", 0), want) << c.width << " o" << c.orientation;
+    }
+}
+
 TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
     useRealMagick();
     PreviewMgr pm;

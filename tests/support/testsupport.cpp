@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
+#include "toolkit/draw/dc.h"
 #include "convert/naming.h"
 #include "convert/toolpolicy.h"
 #include "win32/handles.h"
@@ -322,6 +326,114 @@ std::string withExifOrientation(const std::string& jpeg, int orientation) {
     std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 0xFF) +
                        payload;
     return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+std::string withBigEndianExifOrientation(const std::string& jpeg, int orientation) {
+    std::string tiff = std::string("MM\0*", 4) + std::string("\0\0\0\x08", 4) + std::string("\0\x01", 2) +
+                       std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + std::string(1, static_cast<char>(orientation)) +
+                       std::string("\0\0", 2) + std::string("\0\0\0\0", 4);
+    std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const size_t len = payload.size() + 2;
+    std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 0xFF) +
+                       payload;
+    return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+std::string jpegHeaderOnly(std::uint16_t width, std::uint16_t height) {
+    auto be = [](std::uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; };
+    // Baseline frame, 8 bits, three components sampled 2x2, 1x1, 1x1.
+    const std::string sof = std::string("\xFF\xC0\0\x11\x08", 5) + be(height) + be(width) +
+                            std::string("\x03\x01\x22\0\x02\x11\x01\x03\x11\x01", 10);
+    return std::string("\xFF\xD8", 2) + sof + std::string("\xFF\xD9", 2);
+}
+
+std::string fineDetailBmp(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    MemoryDC dc(WindowDC(nullptr).get());
+    void* bits = nullptr;
+    UniqueGdiObject<HBITMAP> bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedSelect selectBitmap(dc.get(), bitmap.get());
+    if (!bits || !selectBitmap) return {};
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // Coloured blocks with hard edges.
+    const COLORREF colours[] = {RGB(200, 30, 30), RGB(20, 120, 220), RGB(250, 210, 0), RGB(0, 0, 0)};
+    for (int i = 0; i < 4; ++i) {
+        UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(colours[i]));
+        RECT block{width * i / 4, height * 3 / 4, width * i / 4 + width / 8, height};
+        FillRect(dc.get(), &block, brush.get());
+    }
+    // Lines at many angles.
+    for (int i = 0; i < 24; ++i) {
+        UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1 + i % 2, colours[i % 4]));
+        ScopedSelect selectPen(dc.get(), pen.get());
+        MoveToEx(dc.get(), width / 2, height / 2, nullptr);
+        LineTo(dc.get(), width / 2 + static_cast<int>(width / 2 * std::cos(i * 0.26)),
+               height / 2 - static_cast<int>(height / 2 * std::sin(i * 0.26)));
+    }
+    // Text in small letters, drawn without smoothing.
+    UniqueGdiObject<HFONT> font(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                            DEFAULT_PITCH, L"Tahoma"));
+    {
+        ScopedSelect selectFont(dc.get(), font.get());
+        SetBkMode(dc.get(), TRANSPARENT);
+        const std::wstring line = L"The quick brown fox jumps over the lazy dog 0123456789 WMW iIl1 #@%&";
+        for (int y = 4; y < height * 3 / 4; y += 17)
+            TextOutW(dc.get(), 4 + y % 11, y, line.c_str(), static_cast<int>(line.size()));
+    }
+    GdiFlush();
+    // A checkerboard of single pixels in the top right corner (rows are
+    // stored bottom first).
+    auto* px = static_cast<unsigned char*>(bits);
+    const int stride = (width * 3 + 3) & ~3;
+    for (int y = height * 3 / 4; y < height; ++y)
+        for (int x = width * 3 / 4; x < width; ++x)
+            std::fill_n(px + y * stride + x * 3, 3, static_cast<unsigned char>((x + y) % 2 ? 0 : 255));
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
+    out.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.append(static_cast<const char*>(bits), static_cast<size_t>(stride) * height);
+    return out;
+}
+
+namespace {
+
+// The tool's compare prints the metric's value to its error output: the
+// value first, and for RMSE its fraction of the full scale in brackets.
+std::optional<double> compareMetric(const std::wstring& a, const std::wstring& b, const wchar_t* metric,
+                                    bool bracketed) {
+    const std::wstring diff = a + L"-diff.png";
+    const std::string out = runCapture(magickPath, {L"compare", L"-metric", metric, a, b, diff});
+    DeleteFileW(diff.c_str());
+    const size_t at = bracketed ? out.find('(') : 0;
+    if (at == std::string::npos) return std::nullopt;
+    const std::string value = out.substr(bracketed ? at + 1 : 0);
+    if (value.rfind("inf", 0) == 0) return std::numeric_limits<double>::infinity();
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (end == value.c_str()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<double> imagePsnr(const std::wstring& a, const std::wstring& b) {
+    return compareMetric(a, b, L"PSNR", false);
+}
+
+std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b) {
+    return compareMetric(a, b, L"RMSE", true);
 }
 
 std::vector<std::string> splitLoggedArgs(const std::string& field) {

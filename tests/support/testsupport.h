@@ -102,6 +102,24 @@ std::string withPngText(const std::string& png, const std::string& type, const s
 // A JPEG with an EXIF orientation tag, made from a plain JPEG.
 std::string withExifOrientation(const std::string& jpeg, int orientation);
 
+// The same with the Exif block written big-endian ("MM"), as some cameras do.
+std::string withBigEndianExifOrientation(const std::string& jpeg, int orientation);
+
+// The markers of a JPEG up to its frame header, of the given size, and its
+// end: what a header reader sees of a photo, with no picture to decode.
+std::string jpegHeaderOnly(std::uint16_t width, std::uint16_t height);
+
+// A 24-bit BMP of fine detail drawn with GDI: black text in small letters,
+// lines one and two pixels wide at many angles, a checkerboard of single
+// pixels and coloured blocks with hard edges.
+std::string fineDetailBmp(int width, int height);
+
+// How far two images are apart by the real tool's compare: the PSNR in dB
+// (infinity for equal pictures), or the RMSE from 0 to 1; none when the tool
+// cannot compare them (other sizes, unreadable files).
+std::optional<double> imagePsnr(const std::wstring& a, const std::wstring& b);
+std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b);
+
 // The arguments of one "start" line of the stand-in tool's log.
 std::vector<std::string> splitLoggedArgs(const std::string& field);
 
