@@ -531,23 +531,25 @@ TEST_F(FakeJobTest, ACancelWhilePlanningNamesAndMakesNothing) {
 }
 
 TEST_F(FakeJobTest, AJobFolderThatGoesAwayFailsTheImagesLeftWithTheSystemsReason) {
-    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"1500");
+    // Long enough that the folder is certainly gone before the second run
+    // places its output, on a busy machine too.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"3000");
     settings.threadLimitCnt = 1;
     addLargeItems(4);  // one run each, one after the other
-    // The folder goes once the first output is in it, while the second run
-    // is at work.
+    // The folder goes once the first output is in place, while the second
+    // run is at work; tried until it is gone (a file may be held open a
+    // moment).
+    const std::wstring first = settings.targetPath + L"\\0001_trip.jpg";
     std::jthread remover([&](std::stop_token stop) {
+        while (!stop.stop_requested() && !fileExists(first)) Sleep(10);
         while (!stop.stop_requested()) {
-            const auto files = listFiles(settings.targetPath);
-            if (!files.empty()) {
-                for (const auto& f : files) DeleteFileW((settings.targetPath + L"\\" + f).c_str());
-                RemoveDirectoryW(settings.targetPath.c_str());
-                return;
-            }
+            for (const auto& f : listFiles(settings.targetPath)) DeleteFileW((settings.targetPath + L"\\" + f).c_str());
+            if (RemoveDirectoryW(settings.targetPath.c_str())) return;
             Sleep(10);
         }
     });
     const Reports r = run(settings);
+    remover.request_stop();
     remover.join();
     EXPECT_EQ(r.completions, 1);
     const auto items = settings.results->Items();
