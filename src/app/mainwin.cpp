@@ -133,6 +133,7 @@ void mainWin::InitImageSizeForm() {
             {L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900", L"1050", L"1080", L"1200",
              L"1440", L"1600"},
             &mainWin::OnHeightSelectChanged);
+    noEnlargeCheck = wm->CheckBox(L"확대하지 않음", false, [this] { OnNoEnlargeChanged(); });
 
     wm->Label(L"이미지 퀄리티:");
     std::vector<std::wstring> qualities;
@@ -155,6 +156,7 @@ void mainWin::InitOptionForm() {
     hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
     hasCountCheck = wm->CheckBox(L"카운트포함", false, nullptr);
     hasDateCheck = wm->CheckBox(L"날짜포함", false, nullptr);
+    stripMetadataCheck = wm->CheckBox(L"메타데이터 지우기", false, nullptr);
     wm->Label(L"작업스레드수:");
     const std::vector<std::wstring> limits = getThreadLimitSelectStr();
     threadCntSelect = wm->DropDownBox(limits);

@@ -42,6 +42,8 @@ public:
     NumberEdit* heightEdit = nullptr;
     ComboBox* widthSelect = nullptr;
     ComboBox* heightSelect = nullptr;
+    // "확대하지 않음": an image already smaller than the target keeps its size.
+    CheckBox* noEnlargeCheck = nullptr;
     ComboBox* qualitySelect = nullptr;
     ComboBox* convFormatSelect = nullptr;
     LineEdit* workNameEdit = nullptr;
@@ -49,6 +51,8 @@ public:
     CheckBox* hasRandCheck = nullptr;
     CheckBox* hasCountCheck = nullptr;
     CheckBox* hasDateCheck = nullptr;
+    // "메타데이터 지우기": outputs without Exif, XMP and comments.
+    CheckBox* stripMetadataCheck = nullptr;
     std::mutex pvMutex;
     std::vector<PushButton*> buttons;
     std::vector<int> lastSelectedIdxs;
@@ -56,6 +60,8 @@ public:
     ComboBox* threadCntSelect = nullptr;
     std::wstring lastPreviewPath;
     int lastPreviewRotate = 0;
+    // Whether the preview shown was made without enlarging.
+    bool lastPreviewNoEnlarge = false;
     // True while a source folder is picked or scanned.
     bool takingSourceFolder = false;
     // Makes the preview files off the window thread while the window lives.
@@ -122,6 +128,8 @@ public:
     void loadPreview(const std::wstring& path, int rotation);
     void OnSrcListCurrentIdxChanged();
     void OnSecListSelectIndexesChanged();
+    // The preview shown again as the changed "확대하지 않음" gives it.
+    void OnNoEnlargeChanged();
 
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();

@@ -44,6 +44,7 @@ void mainWin::convProc() {
     o.workName = workNameEdit->Text();
     o.qualityText = qualitySelect->Text();
     o.targetText = targetPath->Text();
+    o.outputs = {.noEnlarge = noEnlargeCheck->Checked(), .stripMetadata = stripMetadataCheck->Checked()};
     if (std::optional<StartMessage> problem = checkConvStart(o)) {
         show(*problem, main);
         return;

@@ -22,9 +22,11 @@ void mainWin::updatePreview(int index) {
 }
 
 void mainWin::loadPreview(const std::wstring& path, int rotation) {
-    if (path == lastPreviewPath && rotation == lastPreviewRotate) return;
+    const bool noEnlarge = noEnlargeCheck->Checked();
+    if (path == lastPreviewPath && rotation == lastPreviewRotate && noEnlarge == lastPreviewNoEnlarge) return;
     lastPreviewPath = path;
     lastPreviewRotate = rotation;
+    lastPreviewNoEnlarge = noEnlarge;
     freeCurrImage();
     // The tool may take a second on a large photo; the window stays live and
     // only the last request's preview reaches the view.
@@ -32,7 +34,11 @@ void mainWin::loadPreview(const std::wstring& path, int rotation) {
         freeCurrImage();
         currImage = LoadImageFile(previewPath);
         if (currImage) logFailure(piv->SetImage(currImage), L"showing the preview image");
-    });
+    }, noEnlarge);
+}
+
+void mainWin::OnNoEnlargeChanged() {
+    if (lastPreviewIdx >= 0) updatePreview(lastPreviewIdx);
 }
 
 void mainWin::OnSrcListCurrentIdxChanged() {

@@ -252,10 +252,12 @@ public:
         const Planned& p = planned_[k];
         const int rotate = settings_.srcList->items[p.index].Rotate;
         if (settings_.workType == L"width")
-            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate, p.header);
+            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate, p.header,
+                                    settings_.outputs);
         if (settings_.workType == L"height")
-            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate, p.header);
-        return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate);
+            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate, p.header,
+                                     settings_.outputs);
+        return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate, settings_.outputs);
     }
     std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
     const Planned& planned(size_t k) const { return planned_[k]; }
@@ -322,6 +324,10 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
             sources.emplace_back(p.src);
             images.push_back({schedule.argsOf(k, sources.back().Path()),
                               [&settings, &names, p, lost](const std::wstring& temp) {
+                                  if (settings.outputs.stripMetadata && !removePngText(temp)) {
+                                      settings.results->SetSystemCode(p.index, GetLastError());
+                                      return false;
+                                  }
                                   return placeOutput(settings, names, p.index, p.out, temp, lost);
                               }});
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/convresults.h"
+#include "convert/imagetool.h"
 #include "convert/jobcancel.h"
 
 class SrcListModel;
@@ -27,6 +28,7 @@ struct ConvSettings {
     int convWidth = 0;
     int convHeight = 0;
     std::wstring workType = L"none";  // "none", "width" or "height"
+    OutputOptions outputs;
     int convQuality = 0;
     int threadLimitCnt = 0;
     // Set by the user's stop: no run starts any more and the runs at work end.

@@ -156,6 +156,7 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.convWidth = truncated(o.width);
     s.convHeight = truncated(o.height);
     s.workType = o.workType;
+    s.outputs = o.outputs;
     s.convQuality = clampToInt(parseDecimal(o.qualityText).value_or(0));
     s.threadLimitCnt = clampToInt(parseDecimal(o.threadText).value_or(0));
     return s;

@@ -27,6 +27,7 @@ struct ConvOptions {
     std::wstring workName;
     std::wstring qualityText;
     std::wstring targetText;   // the target folder's text
+    OutputOptions outputs;     // "확대하지 않음" and "메타데이터 지우기"
 };
 
 // A message of the start: with no owner the main window stays usable while it

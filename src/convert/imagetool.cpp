@@ -40,11 +40,22 @@ void appendOutput(std::vector<std::wstring>& args, const std::wstring& dst) {
     args.push_back(dst);
 }
 
+// The source, upright, and without the metadata the user asked to leave out.
+// Turned first: the orientation is part of the Exif the strip removes.
+void appendSource(std::vector<std::wstring>& args, const std::wstring& src, const OutputOptions& options) {
+    args.insert(args.end(), {src, L"-auto-orient"});
+    if (options.stripMetadata) args.insert(args.end(), {L"+profile", L"!icc,*", L"+set", L"comment"});
+}
+
 std::vector<std::wstring> resizeArgs(const std::wstring& src, const std::wstring& dst, ResizeSide side, int size,
-                                     int quality, int rotate, const std::optional<ImageHeader>& source) {
+                                     int quality, int rotate, const std::optional<ImageHeader>& source,
+                                     const OutputOptions& options) {
     std::vector<std::wstring> args = decodeHintArgs(source, side, size);
-    const std::wstring geometry = (side == ResizeSide::Height ? L"x" : L"") + std::to_wstring(size);
-    args.insert(args.end(), {src, L"-auto-orient", L"-resize", geometry, L"-quality", std::to_wstring(quality)});
+    // ">" resizes only a picture larger than the size, on the fixed side.
+    const std::wstring geometry =
+        (side == ResizeSide::Height ? L"x" : L"") + std::to_wstring(size) + (options.noEnlarge ? L">" : L"");
+    appendSource(args, src, options);
+    args.insert(args.end(), {L"-resize", geometry, L"-quality", std::to_wstring(quality)});
     appendRotation(args, rotate);
     appendOutput(args, dst);
     return args;
@@ -337,8 +348,10 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
 }
 
 std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,
-                                             int rotate) {
-    std::vector<std::wstring> args{src, L"-auto-orient", L"-quality", std::to_wstring(quality)};
+                                             int rotate, const OutputOptions& options) {
+    std::vector<std::wstring> args;
+    appendSource(args, src, options);
+    args.insert(args.end(), {L"-quality", std::to_wstring(quality)});
     appendRotation(args, rotate);
     appendOutput(args, dst);
     return args;
@@ -355,13 +368,15 @@ std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::
 }
 
 std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate, const std::optional<ImageHeader>& source) {
-    return resizeArgs(src, dst, ResizeSide::Width, width, quality, rotate, source);
+                                           int rotate, const std::optional<ImageHeader>& source,
+                                           const OutputOptions& options) {
+    return resizeArgs(src, dst, ResizeSide::Width, width, quality, rotate, source, options);
 }
 
 std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate, const std::optional<ImageHeader>& source) {
-    return resizeArgs(src, dst, ResizeSide::Height, height, quality, rotate, source);
+                                            int quality, int rotate, const std::optional<ImageHeader>& source,
+                                            const OutputOptions& options) {
+    return resizeArgs(src, dst, ResizeSide::Height, height, quality, rotate, source, options);
 }
 
 namespace {

@@ -12,6 +12,15 @@
 
 #include "convert/imagesize.h"
 
+// What the user asked of every output besides its size, quality and turn.
+struct OutputOptions {
+    // A picture already no larger than the target size keeps its size.
+    bool noEnlarge = false;
+    // No Exif (position, camera, time, thumbnail), XMP or comment in the
+    // output; the colour profile stays, so the colours do not change.
+    bool stripMetadata = false;
+};
+
 // An error text, or none on success.
 using ToolError = std::optional<std::wstring>;
 
@@ -24,7 +33,7 @@ ToolError heightConvertImage(const std::wstring& src, const std::wstring& dst, i
 // width or height conversion reads the source's header and, when the source
 // is a JPEG the resize makes smaller, leads with a decode hint (below).
 std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,
-                                             int rotate);
+                                             int rotate, const OutputOptions& options = {});
 std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
                                            int rotate);
 std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
@@ -32,9 +41,11 @@ std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::
 // The same with the source's header as read before; none decodes the source
 // whole, as the tool does by itself.
 std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate, const std::optional<ImageHeader>& source);
+                                           int rotate, const std::optional<ImageHeader>& source,
+                                           const OutputOptions& options = {});
 std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate, const std::optional<ImageHeader>& source);
+                                            int quality, int rotate, const std::optional<ImageHeader>& source,
+                                            const OutputOptions& options = {});
 
 // The side a resize fixes; the other follows the picture's proportions.
 enum class ResizeSide { Width, Height };

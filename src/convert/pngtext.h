@@ -1,5 +1,6 @@
 #pragma once
-// PNG text that the image tool would act on instead of keeping as text.
+// PNG text that the image tool would act on instead of keeping as text, and
+// the text it writes into PNG outputs.
 
 #include <string>
 
@@ -9,3 +10,12 @@
 // the output, which would carry any file the user can read into a picture
 // they share. Such a file is never given to the tool.
 bool pngTextNamesAFile(const std::wstring& path);
+
+// Rewrites the PNG at path without its text chunks (tEXt, zTXt, iTXt) and its
+// Exif chunk (eXIf); the colour profile (iCCP) and the pixels stay. The tool
+// writes every property of a picture into a PNG as text, among them each Exif
+// field read from the source (its position and camera too), even once the
+// Exif block itself is removed. A file that is not a PNG, or holds none of
+// those chunks, is left as it is. False, with the system's error, when the
+// file could not be read or written, or is not a whole PNG.
+bool removePngText(const std::wstring& path);

@@ -39,16 +39,18 @@ void removeStalePreviewFiles(std::chrono::seconds olderThan) {
     removeOldFiles(workTempDir, L"tirvo_*", isPreviewFileName, olderThan);
 }
 
-std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate) {
+std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate,
+                                             bool noEnlarge) {
     // The preview is the width conversion at a fixed width and quality.
-    return widthConvertArgs(src, dst, 1024, 75, rotate);
+    return widthConvertArgs(src, dst, 1024, 75, rotate, readImageHeader(src), {.noEnlarge = noEnlarge});
 }
 
-ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate) {
+ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate,
+                              bool noEnlarge) {
     // Never shown: the tool would read another file into the picture.
     if (pngTextNamesAFile(srcPath)) return L"convert fail";
     const ToolSourceName source(srcPath);
-    if (runImageTool(previewConvertArgs(source.Path(), targetPath, rotate)).ok()) return std::nullopt;
+    if (runImageTool(previewConvertArgs(source.Path(), targetPath, rotate, noEnlarge)).ok()) return std::nullopt;
     return L"convert fail";
 }
 
@@ -58,24 +60,25 @@ std::wstring PreviewMgr::MakeTargetPath(const std::wstring& ext) {
     return JoinPath({workTempDir, name});
 }
 
-std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate) {
+std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate, bool noEnlarge) {
     std::wstring target;
     {
         std::lock_guard lock(mutex_);
         auto entry = std::find_if(List.begin(), List.end(), [&](const PreviewData& e) { return e.SrcPath == srcPath; });
-        if (entry != List.end() && entry->Rotate == rotate) return entry->TargetPath;
+        if (entry != List.end() && entry->Rotate == rotate && entry->NoEnlarge == noEnlarge) return entry->TargetPath;
         target = MakeTargetPath(previewExtension(srcPath));
         if (entry != List.end()) {
             removeOwnFile(entry->TargetPath);
             entry->TargetPath = target;
             entry->Rotate = rotate;
+            entry->NoEnlarge = noEnlarge;
         } else {
-            List.push_back({srcPath, target, rotate});
+            List.push_back({srcPath, target, rotate, noEnlarge});
         }
     }
     // The tool runs without the lock, so that a reset on the window thread
     // never waits for a preview in hand.
-    Convert(srcPath, target, rotate);
+    Convert(srcPath, target, rotate, noEnlarge);
     std::lock_guard lock(mutex_);
     // Cleared or replaced meanwhile: the file belongs to no entry, and nothing
     // else would remove it.

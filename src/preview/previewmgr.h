@@ -13,19 +13,21 @@ struct PreviewData {
     std::wstring SrcPath;
     std::wstring TargetPath;
     int Rotate = 0;
+    bool NoEnlarge = false;  // made without enlarging a narrower source
 };
 
 class PreviewMgr {
 public:
-    // A preview file for the source at that rotation, made when there is none
-    // yet. The path is returned even when making the file failed. The lock is
+    // A preview file for the source at that rotation, not enlarged when
+    // noEnlarge, made when there is none yet. The path is returned even when making the file failed. The lock is
     // not held while the tool runs: a Clear meanwhile returns at once, and the
     // file made for the cleared entry is removed when the run ends.
-    std::wstring Get(const std::wstring& srcPath, int rotate);
+    std::wstring Get(const std::wstring& srcPath, int rotate, bool noEnlarge = false);
     // A new file path in workTempDir for the extension (with its dot, or empty).
     std::wstring MakeTargetPath(const std::wstring& ext);
-    // The preview conversion: 1024 pixels wide at quality 75.
-    ToolError Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate);
+    // The preview conversion: 1024 pixels wide at quality 75; a narrower
+    // source keeps its width when noEnlarge.
+    ToolError Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate, bool noEnlarge = false);
     // Deletes every preview file of the list and empties it.
     void Clear();
 
@@ -48,4 +50,5 @@ bool isPreviewFileName(const std::wstring& name);
 // ones may belong to another copy of the program still running.
 void removeStalePreviewFiles(std::chrono::seconds olderThan);
 
-std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate);
+std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate,
+                                             bool noEnlarge = false);

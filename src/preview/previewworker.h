@@ -28,9 +28,10 @@ public:
     PreviewWorker(const PreviewWorker&) = delete;
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 
-    // From the requesting thread: the preview of the source at that rotation,
-    // handed to done unless overtaken by a later Request or a Cancel.
-    void Request(std::wstring srcPath, int rotate, Done done);
+    // From the requesting thread: the preview of the source at that rotation
+    // (not enlarged when noEnlarge), handed to done unless overtaken by a
+    // later Request or a Cancel.
+    void Request(std::wstring srcPath, int rotate, Done done, bool noEnlarge = false);
     // From the requesting thread: nothing asked so far reaches its caller.
     void Cancel();
 
@@ -38,6 +39,7 @@ private:
     struct Job {
         std::wstring srcPath;
         int rotate = 0;
+        bool noEnlarge = false;
         Done done;
         std::uint64_t ticket = 0;
     };

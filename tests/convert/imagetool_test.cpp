@@ -37,6 +37,33 @@ TEST(ToolArguments, FollowTheFixedListsAndOmitRotationZero) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(ToolArguments, TheOutputOptionsLimitTheResizeAndLeaveTheMetadataOutAfterTheTurn) {
+    const std::wstring S = L"C:\\in.png", D = L"C:\\out.png";
+    const Args strip{L"+profile", L"!icc,*", L"+set", L"comment"};
+    auto after = [&](Args head, const Args& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const OutputOptions noEnlarge{.noEnlarge = true}, stripped{.stripMetadata = true}, both{true, true};
+    struct Case {
+        Args got, want;
+    };
+    const Case cases[] = {
+        {widthConvertArgs(S, D, 800, 75, 0, std::nullopt, noEnlarge),
+         {S, L"-auto-orient", L"-resize", L"800>", L"-quality", L"75", D}},
+        {heightConvertArgs(S, D, 600, 50, 90, std::nullopt, noEnlarge),
+         {S, L"-auto-orient", L"-resize", L"x600>", L"-quality", L"50", L"-rotate", L"90", D}},
+        // Nothing to enlarge without a resize.
+        {qualityConvertArgs(S, D, 75, 0, noEnlarge), {S, L"-auto-orient", L"-quality", L"75", D}},
+        {qualityConvertArgs(S, D, 75, 0, stripped), after(after({S, L"-auto-orient"}, strip), {L"-quality", L"75", D})},
+        {widthConvertArgs(S, D, 800, 75, -90, std::nullopt, both),
+         after(after({S, L"-auto-orient"}, strip), {L"-resize", L"800>", L"-quality", L"75", L"-rotate", L"-90", D})},
+        {heightConvertArgs(S, D, 600, 75, 0, std::nullopt, stripped),
+         after(after({S, L"-auto-orient"}, strip), {L"-resize", L"x600", L"-quality", L"75", D})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 TEST(ToolArguments, JpegOutputsGetAWhiteBackground) {
     const std::wstring S = L"C:\\in.png";
     const Args white{L"-background", L"white", L"-alpha", L"remove"};

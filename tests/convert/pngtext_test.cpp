@@ -51,6 +51,58 @@ TEST(PngText, AProfileKeywordInAnyTextChunkIsFoundWhateverTheFilesName) {
     EXPECT_FALSE(pngTextNamesAFile(dir / L"missing.png"));
 }
 
+// The chunk types of a PNG, in order.
+std::vector<std::string> chunkTypes(const std::string& png) {
+    std::vector<std::string> types;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const auto byte = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])); };
+        const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        types.push_back(png.substr(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
+TEST(PngText, RemovingTheTextLeavesEveryOtherChunkAndThePixels) {
+    useRealMagick();
+    TempDir dir;
+    const std::string plain = readFile(fixture(L"photo.png"));
+    std::string png = withPngText(plain, "tEXt", "exif:GPSLatitude", "37/1, 33/1, 1234/100");
+    png = withPngText(png, "zTXt", "exif:Model", "TIRVOCAM");
+    png = withPngText(png, "iTXt", "comment", "secret", true);
+    png = withPngText(png, "eXIf", "II*", "");
+    // A chunk of another kind, which stays as the colour profile's does.
+    png = withPngText(png, "tiRv", "kept", "");
+    const std::wstring path = dir / L"out.png";
+    writeFile(path, png);
+    ASSERT_TRUE(removePngText(path));
+    const std::string left = readFile(path);
+    std::vector<std::string> want = chunkTypes(png);
+    std::erase_if(want, [](const std::string& t) { return t == "tEXt" || t == "zTXt" || t == "iTXt" || t == "eXIf"; });
+    EXPECT_EQ(chunkTypes(left), want);
+    EXPECT_NE(std::find(want.begin(), want.end(), "tiRv"), want.end());
+    EXPECT_EQ(left.find("GPSLatitude"), std::string::npos);
+    EXPECT_EQ(left.find("secret"), std::string::npos);
+    EXPECT_EQ(left.find("exif:Model"), std::string::npos);
+    EXPECT_EQ(identify(path), "PNG 64 32");
+    EXPECT_EQ(listFiles(dir).size(), 1u) << "nothing left beside it";
+
+    // Left as they are: a PNG without text, a JPEG; refused: a cut PNG, none.
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    } cases[] = {{"plain PNG", plain, true},
+                 {"JPEG", readFile(fixture(L"photo.jpg")), true},
+                 {"cut short", png.substr(0, png.size() / 2), false}};
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        EXPECT_EQ(removePngText(path), c.ok) << c.what;
+        EXPECT_EQ(readFile(path), c.bytes) << c.what;
+    }
+    EXPECT_FALSE(removePngText(dir / L"missing.png"));
+}
+
 // Real conversions of PNGs whose text names a file the test wrote.
 class PngTextRealTest : public ::testing::Test {
 protected:

@@ -315,6 +315,75 @@ std::string withPngText(const std::string& png, const std::string& type, const s
     return png.substr(0, at) + chunk + png.substr(at);
 }
 
+std::string testIccProfile() {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto be16 = [](std::uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+    auto pad = [](std::string b) { return b + std::string((4 - b.size() % 4) % 4, '\0'); };
+    // XYZ values in s15Fixed16, the white point exactly D50 as the PNG
+    // reader insists.
+    auto xyz = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        return std::string("XYZ \0\0\0\0", 8) + be32(x) + be32(y) + be32(z);
+    };
+    const std::string descText = std::string(kTestProfileName) + '\0';
+    const std::string desc = std::string("desc\0\0\0\0", 8) + be32(static_cast<std::uint32_t>(descText.size())) +
+                             descText + be32(0) + be32(0) + be16(0) + std::string(1, '\0') + std::string(67, '\0');
+    const std::string curve = std::string("curv\0\0\0\0", 8) + be32(1) + be16(0x0233);  // gamma 2.2
+    const std::string copyright = std::string("text\0\0\0\0", 8) + std::string("No copyright", 13);
+    const std::pair<const char*, std::string> tags[] = {
+        {"desc", desc},          {"wtpt", xyz(0xF6D6, 0x10000, 0xD32D)}, {"rXYZ", xyz(0x6FA2, 0x38F5, 0x0390)},
+        {"gXYZ", xyz(0x6299, 0xB785, 0x18DA)}, {"bXYZ", xyz(0x24A0, 0x0F84, 0xB6CF)}, {"rTRC", curve},
+        {"gTRC", curve},         {"bTRC", curve},                         {"cprt", copyright}};
+    const std::uint32_t first = 128 + 4 + 12 * static_cast<std::uint32_t>(std::size(tags));
+    std::string table = be32(static_cast<std::uint32_t>(std::size(tags))), data;
+    for (const auto& [sig, bytes] : tags) {
+        table += std::string(sig, 4) + be32(first + static_cast<std::uint32_t>(data.size())) +
+                 be32(static_cast<std::uint32_t>(bytes.size()));
+        data += pad(bytes);
+    }
+    std::string header = be32(first + static_cast<std::uint32_t>(data.size())) + be32(0) + be32(0x02100000) +
+                         "mntrRGB XYZ " + be16(2026) + be16(12) + be16(16) + be16(0) + be16(0) + be16(0) + "acsp";
+    header += std::string(64 - header.size(), '\0') + be32(0) + be32(0xF6D6) + be32(0x10000) + be32(0xD32D);
+    header += std::string(128 - header.size(), '\0');
+    return header + table + data;
+}
+
+std::string withPlaceAndCamera(const std::string& jpeg) {
+    auto le16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::string& value) {
+        return le16(tag) + le16(type) + le32(count) + value;
+    };
+    const std::string model = std::string(kTestCamera) + '\0';
+    // IFD0 at 8 with two entries (the model, the GPS directory), the model's
+    // text after it, then the GPS directory: version, "N", the latitude.
+    const std::uint32_t modelAt = 8 + 2 + 2 * 12 + 4;
+    const std::uint32_t gpsAt = modelAt + static_cast<std::uint32_t>(model.size());
+    const std::uint32_t latitudeAt = gpsAt + 2 + 3 * 12 + 4;
+    const std::string ifd0 = le16(2) + entry(0x0110, 2, static_cast<std::uint32_t>(model.size()), le32(modelAt)) +
+                             entry(0x8825, 4, 1, le32(gpsAt)) + le32(0);
+    const std::string gps = le16(3) + entry(0x0000, 1, 4, std::string("\x02\x03\0\0", 4)) +
+                            entry(0x0001, 2, 2, std::string("N\0\0\0", 4)) + entry(0x0002, 5, 3, le32(latitudeAt)) +
+                            le32(0);
+    const std::string latitude = le32(37) + le32(1) + le32(33) + le32(1) + le32(1234) + le32(100);
+    const std::string exif = std::string("Exif\0\0", 6) + std::string("II*\0", 4) + le32(8) + ifd0 + model + gps + latitude;
+    auto segment = [](unsigned char marker, const std::string& payload) {
+        const size_t len = payload.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(len >> 8),
+                           static_cast<char>(len & 0xFF)} + payload;
+    };
+    return jpeg.substr(0, 2) + segment(0xE1, exif) +
+           segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + testIccProfile()) +
+           segment(0xFE, kTestComment) + jpeg.substr(2);
+}
+
+std::string describeFully(const std::wstring& path) { return runCapture(magickPath, {L"identify", L"-verbose", path}); }
+
 std::string withExifOrientation(const std::string& jpeg, int orientation) {
     // A little-endian TIFF block with one IFD entry: Orientation (0x0112), SHORT.
     std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4) + std::string("\x01\0", 2) +

@@ -105,6 +105,24 @@ std::string withExifOrientation(const std::string& jpeg, int orientation);
 // The same with the Exif block written big-endian ("MM"), as some cameras do.
 std::string withBigEndianExifOrientation(const std::string& jpeg, int orientation);
 
+// What withPlaceAndCamera puts in a JPEG, as the tool reports it back.
+inline constexpr char kTestCamera[] = "TIRVOCAM-X100";
+inline constexpr char kTestComment[] = "SECRET-COMMENT-42";
+inline constexpr char kTestProfileName[] = "TiRVO test profile";
+
+// A small valid ICC colour profile (RGB display, gamma 2.2) whose
+// description is kTestProfileName.
+std::string testIccProfile();
+
+// A JPEG carrying what a phone's photo carries: an Exif block with the camera
+// model (kTestCamera) and a GPS position (37° 33' 12.34" N), the colour
+// profile testIccProfile() and a comment (kTestComment).
+std::string withPlaceAndCamera(const std::string& jpeg);
+
+// Everything the real tool reports of an image: its properties (Exif fields,
+// comment, the colour profile's description) and its profiles.
+std::string describeFully(const std::wstring& path);
+
 // The markers of a JPEG up to its frame header, of the given size, and its
 // end: what a header reader sees of a photo, with no picture to decode.
 std::string jpegHeaderOnly(std::uint16_t width, std::uint16_t height);

@@ -1,0 +1,152 @@
+// The output options a user sets beside the size and the naming, through the
+// real main window and the real tool: "확대하지 않음" in jobs and in the
+// preview, and "메타데이터 지우기" for every output format.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainwin_driver.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+void setCheck(CheckBox* box, bool on) {
+    if (box->Checked() != on) click(box);
+    ASSERT_EQ(box->Checked(), on);
+}
+
+// Converts the whole list into target\job and answers the end message.
+void convertAs(mainWin& w, const std::wstring& target, const std::wstring& job, int rows) {
+    typeText(w.workNameEdit, job);
+    ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDNO);
+    click(w.buttons[5]);
+    pumpFor(100);
+    ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(rows, target + L"\\" + job)});
+}
+
+// The one output of a source in a job folder: the name without its extension
+// is the job's name, as no naming part is on.
+std::wstring outputOf(const std::wstring& jobFolder, const std::wstring& name) {
+    for (const std::wstring& file : listFiles(jobFolder))
+        if (file.rfind(name + L".", 0) == 0) return jobFolder + L"\\" + file;
+    return {};
+}
+
+bool previewIs(mainWin& w, int width, int height) {
+    return w.currImage && w.piv->Image() == w.currImage && w.currImage->Size().Width == width &&
+           w.currImage->Size().Height == height;
+}
+
+}  // namespace
+
+TEST(MainWinOptions, NotEnlargingKeepsASmallImageAndStillShrinksALargeOnePreviewIncluded) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"사진";
+    const std::wstring target = root / L"결과";
+    makeDirAll(src);
+    // The scan lists them by name: the large one first.
+    writeFile(src + L"\\a_large.png", readFile(fixture(L"red800x400.png")));
+    writeFile(src + L"\\b_small.png", readFile(fixture(L"red100x100.png")));
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(src);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        typeText(w.targetPath, target);
+        EXPECT_FALSE(w.noEnlargeCheck->Checked()) << "off by default";
+        click(w.widthRadio);
+        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(1));  // 400
+        ASSERT_EQ(w.widthEdit->Value(), 400);
+
+        // Off: the small one is enlarged, in the preview (1024 wide) as in the job.
+        clickRow(w.srcTv, 1);
+        ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 1024, 1024); }, 20000));
+        convertAs(w, target, L"enlarged", 2);
+        EXPECT_EQ(identify(outputOf(target + L"\\enlarged", L"enlarged")), "WEBP 400 200");
+        EXPECT_EQ(identify(outputOf(target + L"\\enlarged", L"enlarged (1)")), "WEBP 400 400");
+
+        // On: the preview shown is made again without enlarging, at once.
+        click(w.noEnlargeCheck);
+        ASSERT_TRUE(w.noEnlargeCheck->Checked());
+        ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 100, 100); }, 20000)) << "the small image kept its size";
+        clickRow(w.srcTv, 0);
+        ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 800, 400); }, 20000));
+        convertAs(w, target, L"kept", 2);
+        EXPECT_EQ(identify(outputOf(target + L"\\kept", L"kept")), "WEBP 400 200") << "the large one still shrinks";
+        EXPECT_EQ(identify(outputOf(target + L"\\kept", L"kept (1)")), "WEBP 100 100") << "the small one keeps its size";
+
+        // By height too, and off again gives the enlarged preview back.
+        click(w.heightRadio);
+        ASSERT_FALSE(w.heightEdit->SetValue(300));
+        convertAs(w, target, L"tall", 2);
+        EXPECT_EQ(identify(outputOf(target + L"\\tall", L"tall")), "WEBP 600 300");
+        EXPECT_EQ(identify(outputOf(target + L"\\tall", L"tall (1)")), "WEBP 100 100");
+        click(w.noEnlargeCheck);
+        clickRow(w.srcTv, 1);
+        ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 1024, 1024); }, 20000));
+    });
+}
+
+TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheColourProfile) {
+    Watchdog watchdog(200);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"휴가";
+    const std::wstring target = root / L"공유";
+    makeDirAll(src);
+    const std::string photo = withPlaceAndCamera(readFile(fixture(L"photo4x3.jpg")));
+    writeFile(src + L"\\phone.jpg", photo);
+    // The fixture carries what the option is to leave out, as the tool sees it.
+    const std::string source = describeFully(src + L"\\phone.jpg");
+    ASSERT_NE(source.find(kTestCamera), std::string::npos) << source;
+    ASSERT_NE(source.find("GPSLatitude"), std::string::npos) << source;
+    ASSERT_NE(source.find(kTestComment), std::string::npos) << source;
+    ASSERT_NE(source.find(kTestProfileName), std::string::npos) << source;
+
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(src);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
+        typeText(w.targetPath, target);
+        EXPECT_FALSE(w.stripMetadataCheck->Checked()) << "off by default";
+        click(w.widthRadio);
+        ASSERT_FALSE(w.widthEdit->SetValue(64));
+        const wchar_t* const formats[] = {L"jpg", L"webp", L"png"};
+        for (int format = 0; format < 3; ++format) {
+            for (const bool strip : {false, true}) {
+                const std::wstring job = std::wstring(formats[format]) + (strip ? L"_stripped" : L"_kept");
+                SCOPED_TRACE(::testing::PrintToString(job));
+                ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(format));
+                setCheck(w.stripMetadataCheck, strip);
+                convertAs(w, target, job, 1);
+                const std::wstring out = outputOf(target + L"\\" + job, job);
+                ASSERT_FALSE(out.empty());
+                const std::string seen = describeFully(out);
+                const std::string bytes = readFile(out);
+                EXPECT_NE(seen.find(kTestProfileName), std::string::npos) << "the colour profile stays\n" << seen;
+                EXPECT_NE(seen.find(" 64x48 "), std::string::npos) << seen;
+                if (strip) {
+                    for (const char* gone : {"GPS", "exif:", "Profile-exif", "Profile-xmp", kTestCamera, kTestComment})
+                        EXPECT_EQ(seen.find(gone), std::string::npos) << gone << "\n" << seen;
+                    EXPECT_EQ(bytes.find(kTestCamera), std::string::npos);
+                    EXPECT_EQ(bytes.find(kTestComment), std::string::npos);
+                } else {
+                    // What the tool carries by itself: the place and the camera
+                    // in every format.
+                    EXPECT_NE(seen.find("GPSLatitude"), std::string::npos) << seen;
+                    EXPECT_NE(seen.find(kTestCamera), std::string::npos) << seen;
+                }
+            }
+        }
+    });
+    EXPECT_EQ(readFile(src + L"\\phone.jpg"), photo) << "the source untouched";
+}
