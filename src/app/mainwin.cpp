@@ -9,6 +9,9 @@
 
 #include "app/scandialog.h"
 #include "app/startup.h"
+#include "base/paths.h"
+#include "base/trace.h"
+#include "convert/convstart.h"
 #include "srclist/folderscan.h"
 #include "webopen/webopen.h"
 
@@ -53,7 +56,7 @@ void mainWin::Start() {
     } freeOnReturn{*this};
 
     wm = NewWin(std::wstring(L"TiRVO v") + kVersion, 1500, 800);
-    wm->Split(Horizontal);
+    split = wm->Split(Horizontal);
     wm->Composite(LayoutKind::Vertical);
     InitLicense();
     InitPathForm();
@@ -68,6 +71,10 @@ void mainWin::Start() {
     window->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
     previewWorker = std::make_unique<PreviewWorker>(pm, [this](std::function<void()> f) { wm->Sync(std::move(f)); });
     wm->startingFunc = [this] { Starting(); };
+    wm->closingFunc = [this] {
+        keepSettings();
+        return true;
+    };
     window->SizeChanged().Attach([this] { OnSizeChanged(); });
     // A folder dropped on the window is taken as the source folder.
     DragAcceptFiles(window->Handle(), TRUE);
@@ -78,6 +85,7 @@ void mainWin::Start() {
     freeCurrImage();
     // The window and its widgets are gone; only the preview cache stays in use.
     piv = nullptr;
+    split = nullptr;
     wm.reset();
 }
 
@@ -198,6 +206,13 @@ void mainWin::Starting() {
     fitToWorkArea(wm->Window()->Handle());
     // The toolkit's programmatic check: the group's record stays empty.
     noneRadio->SetChecked(true);
+    if (!settingsFile.empty()) {
+        const Settings kept = loadSettings(settingsFile);
+        applySettings(kept);
+        // A folder or files given at start win over the folder of last time.
+        if (!startFolder && startFiles.empty() && !kept.sourceFolder.empty() && isExistFolder(kept.sourceFolder))
+            startFolder = kept.sourceFolder;
+    }
     if (startFolder) {
         // After the window has shown, so the scan's dialog has its owner on screen.
         std::wstring folder = *startFolder;
@@ -227,4 +242,63 @@ void mainWin::freeCurrImage() {
 
 void mainWin::buildSrcList(const std::wstring& folder) {
     ::buildSrcList(*srcCbModel, scanWaitDialog(wm->Window()), folder);
+}
+
+Settings mainWin::currentSettings() {
+    Settings s;
+    const std::wstring source = srcPath->Text();
+    if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
+    const std::wstring target = targetPath->Text();
+    if (isFullPath(target)) s.targetFolder = target;
+    s.format = convFormatSelect->Text();
+    s.quality = static_cast<int>(parseDecimal(qualitySelect->Text()).value_or(75));
+    s.resize = checkedWorkType(noneRadio).value_or(L"none");
+    s.width = static_cast<int>(std::clamp<double>(widthEdit->Value(), 0, kMaxSettingsSide));
+    s.height = static_cast<int>(std::clamp<double>(heightEdit->Value(), 0, kMaxSettingsSide));
+    s.threads = static_cast<int>(parseDecimal(threadCntSelect->Text()).value_or(0));
+    s.noEnlarge = noEnlargeCheck->Checked();
+    s.stripMetadata = stripMetadataCheck->Checked();
+    WINDOWPLACEMENT place{};
+    place.length = sizeof(place);
+    if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
+        const RECT& r = place.rcNormalPosition;
+        s.window = WindowPlace{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                               static_cast<int>(r.bottom - r.top), place.showCmd == SW_SHOWMAXIMIZED};
+    }
+    s.panes = split->PaneSizes();
+    return s;
+}
+
+void mainWin::applySettings(const Settings& s) {
+    // A remembered folder that no longer exists is not used.
+    if (!s.targetFolder.empty() && isExistFolder(s.targetFolder))
+        logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+    auto choose = [](ComboBox* box, const std::wstring& text, const wchar_t* what) {
+        const auto& texts = box->Model();
+        const auto at = std::find(texts.begin(), texts.end(), text);
+        if (at != texts.end()) logFailure(box->SetCurrentIndex(static_cast<int>(at - texts.begin())), what);
+    };
+    choose(convFormatSelect, s.format, L"choosing the remembered format");
+    choose(qualitySelect, std::to_wstring(s.quality), L"choosing the remembered quality");
+    if (s.threads > 0) choose(threadCntSelect, std::to_wstring(s.threads), L"choosing the remembered thread count");
+    logFailure(widthEdit->SetValue(s.width), L"showing the remembered width");
+    logFailure(heightEdit->SetValue(s.height), L"showing the remembered height");
+    if (s.resize == L"width") checkAsRecorded(widthRadio);
+    if (s.resize == L"height") checkAsRecorded(heightRadio);
+    noEnlargeCheck->SetChecked(s.noEnlarge);
+    stripMetadataCheck->SetChecked(s.stripMetadata);
+    if (s.window) {
+        const WindowPlace p = ontoAMonitor(*s.window);
+        WINDOWPLACEMENT place{};
+        place.length = sizeof(place);
+        place.showCmd = p.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        place.rcNormalPosition = {p.x, p.y, p.x + p.width, p.y + p.height};
+        if (!SetWindowPlacement(wm->Window()->Handle(), &place)) logLastError(L"placing the window as last time");
+    }
+    if (!s.panes.empty()) split->SetPaneSizes(s.panes);
+}
+
+void mainWin::keepSettings() {
+    if (settingsFile.empty()) return;
+    if (!saveSettings(settingsFile, currentSettings())) logLastError(L"writing the settings file " + settingsFile);
 }

@@ -14,6 +14,7 @@
 
 #include "app/folderpicker.h"
 #include "app/openfolder.h"
+#include "app/settings.h"
 #include "app/taskbar.h"
 #include "preview/previewmgr.h"
 #include "preview/previewworker.h"
@@ -27,6 +28,8 @@ public:
     PreviewMgr pm;
     std::shared_ptr<KelvraUI> wm;
     std::shared_ptr<SrcListModel> srcCbModel;
+    // The list beside the preview.
+    Splitter* split = nullptr;
     TableView* srcTv = nullptr;
     ImageView* piv = nullptr;
     std::shared_ptr<Image> currImage;
@@ -79,6 +82,8 @@ public:
     // Image files to add to the list as soon as the window has started (files
     // dropped on the program's file, given as its arguments).
     std::vector<std::wstring> startFiles;
+    // The file that keeps what the user set between runs; none keeps nothing.
+    std::wstring settingsFile;
     // Runs on the window thread once the window has started, after Starting;
     // tests drive the window from here.
     std::function<void()> afterStarting;
@@ -134,6 +139,14 @@ public:
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();
     void convProc();
+
+    // What the user set, as the controls and the window show it now.
+    Settings currentSettings();
+    // Sets the controls and the window as the settings say, each only as far
+    // as it is valid here.
+    void applySettings(const Settings& settings);
+    // Writes the settings file, when there is one.
+    void keepSettings();
 
     // The list from a folder, behind the scan's wait dialog.
     void buildSrcList(const std::wstring& folder);

@@ -49,6 +49,8 @@ void mainWin::convProc() {
         show(*problem, main);
         return;
     }
+    // What the job was started with is what the next start offers.
+    keepSettings();
     const std::wstring jobFolder = jobFolderOf(o);
     ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
     // Shared with the progress reports, which may run after this returns.

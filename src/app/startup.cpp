@@ -57,6 +57,7 @@ int runTiRVO() {
     auto w = std::make_unique<mainWin>();
     w->startFolder = startFolderOf(GetCommandLineW());
     w->startFiles = startFilesOf(GetCommandLineW());
+    if (!userConfigDir.empty()) w->settingsFile = JoinPath({userConfigDir, L"settings.txt"});
     w->Start();
 
     // Previews go before the home-page check.

@@ -121,6 +121,7 @@ TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheCo
         click(w.widthRadio);
         ASSERT_FALSE(w.widthEdit->SetValue(64));
         const wchar_t* const formats[] = {L"jpg", L"webp", L"png"};
+        const char* const kFormatNames[] = {"JPEG", "WEBP", "PNG"};
         for (int format = 0; format < 3; ++format) {
             for (const bool strip : {false, true}) {
                 const std::wstring job = std::wstring(formats[format]) + (strip ? L"_stripped" : L"_kept");
@@ -133,7 +134,7 @@ TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheCo
                 const std::string seen = describeFully(out);
                 const std::string bytes = readFile(out);
                 EXPECT_NE(seen.find(kTestProfileName), std::string::npos) << "the colour profile stays\n" << seen;
-                EXPECT_NE(seen.find(" 64x48 "), std::string::npos) << seen;
+                EXPECT_EQ(identify(out), std::string(kFormatNames[format]) + " 64 48");
                 if (strip) {
                     for (const char* gone : {"GPS", "exif:", "Profile-exif", "Profile-xmp", kTestCamera, kTestComment})
                         EXPECT_EQ(seen.find(gone), std::string::npos) << gone << "\n" << seen;

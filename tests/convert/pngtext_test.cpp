@@ -85,14 +85,14 @@ TEST(PngText, RemovingTheTextLeavesEveryOtherChunkAndThePixels) {
     EXPECT_EQ(left.find("secret"), std::string::npos);
     EXPECT_EQ(left.find("exif:Model"), std::string::npos);
     EXPECT_EQ(identify(path), "PNG 64 32");
-    EXPECT_EQ(listFiles(dir).size(), 1u) << "nothing left beside it";
+    EXPECT_EQ(listFiles(dir.path()).size(), 1u) << "nothing left beside it";
 
     // Left as they are: a PNG without text, a JPEG; refused: a cut PNG, none.
     const struct {
         const char* what;
         std::string bytes;
         bool ok;
-    } cases[] = {{"plain PNG", plain, true},
+    } cases[] = {{"PNG without text", grayPng(8, 8, 8), true},
                  {"JPEG", readFile(fixture(L"photo.jpg")), true},
                  {"cut short", png.substr(0, png.size() / 2), false}};
     for (const auto& c : cases) {

@@ -433,6 +433,36 @@ LRESULT Splitter::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ContainerBase::WndProc(hwnd, msg, wParam, lParam);
 }
 
+std::vector<int> Splitter::PaneSizes() {
+    std::vector<int> sizes;
+    std::lock_guard lock(*layoutImpl->recordsMutex);
+    for (int i = 0; i < children.Len(); ++i) {
+        WidgetBase* pane = children.At(i);
+        if (dynamic_cast<splitterHandle*>(pane)) continue;
+        auto it = layoutImpl->hwnd2Item.find(pane->Handle());
+        sizes.push_back(it == layoutImpl->hwnd2Item.end() ? 0 : it->second->size);
+    }
+    return sizes;
+}
+
+void Splitter::SetPaneSizes(const std::vector<int>& sizes) {
+    {
+        std::lock_guard lock(*layoutImpl->recordsMutex);
+        size_t k = 0;
+        for (int i = 0; i < children.Len() && k < sizes.size(); ++i) {
+            WidgetBase* pane = children.At(i);
+            if (dynamic_cast<splitterHandle*>(pane)) continue;
+            auto& rec = layoutImpl->hwnd2Item[pane->Handle()];
+            if (!rec) rec = std::make_shared<splitterLayoutItem>();
+            rec->size = sizes[k];
+            rec->oldExplicitSize = sizes[k];
+            ++k;
+        }
+        layoutImpl->resetNeeded = true;
+    }
+    RequestLayout();
+}
+
 std::pair<WidgetBase*, WidgetBase*> Splitter::neighbours(splitterHandle* handle) {
     const int index = children.Index(handle);
     WidgetBase* prev = nullptr;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "toolkit/core/container.h"
 #include "toolkit/layout/layout.h"
@@ -56,6 +57,11 @@ public:
     // The splitter keeps its own layout: "not supported".
     MaybeError SetLayout(std::shared_ptr<LayoutBase> layout) override;
     splitterLayout* SplitterLayout() const { return layoutImpl.get(); }
+    // The panes' sizes in the main direction, in pixels, in their order.
+    std::vector<int> PaneSizes();
+    // Gives the panes these sizes in their order, as dragging the handles
+    // would; the layout then fits them into the splitter's room.
+    void SetPaneSizes(const std::vector<int>& sizes);
 
     MaybeError onInsertedWidget(int index, WidgetBase* widget) override;
     MaybeError onRemovingWidget(int index, WidgetBase* widget) override;

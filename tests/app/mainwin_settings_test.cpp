@@ -1,0 +1,146 @@
+// What the user set is there again at the next start, through the real main
+// window: set, closed by its close button, started again.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainwin_driver.h"
+#include "base/paths.h"
+#include "support/testsupport.h"
+#include "support/windowsupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+RECT windowRect(mainWin& w) {
+    RECT r{};
+    GetWindowRect(w.wm->Window()->Handle(), &r);
+    return r;
+}
+
+// Drags the splitter's handle sideways by dx with the mouse.
+void dragSplitter(mainWin& w, int dx) {
+    WidgetBase* handle = w.split->Children().At(1);
+    SendMessageW(handle->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 10));
+    SendMessageW(handle->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
+    SendMessageW(handle->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
+    pumpFor(300);
+}
+
+}  // namespace
+
+TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
+    Watchdog watchdog(150);
+    TempDir root;
+    useFakeMagick(root / L"tool.log");
+    const std::wstring src = root / L"사진";
+    const std::wstring out = root / L"결과";
+    makeDirAll(src);
+    makeDirAll(out);
+    writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
+    const std::wstring file = root / L"settings.txt";
+
+    RECT placed{};
+    int leftPane = 0;
+    {
+        mainWin w;
+        w.settingsFile = file;
+        runMain(w, [&] {
+            // A first start: the Parts' defaults.
+            EXPECT_EQ(w.convFormatSelect->Text(), L"WEBP");
+            EXPECT_EQ(w.qualitySelect->Text(), L"75");
+            EXPECT_EQ(w.srcPath->Text(), L"");
+            w.useSourceFolder(src);
+            typeText(w.targetPath, out);
+            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG
+            ASSERT_FALSE(w.qualitySelect->SetCurrentIndex(2));     // 90
+            click(w.widthRadio);
+            ASSERT_FALSE(w.widthSelect->SetCurrentIndex(7));  // 1280
+            ASSERT_FALSE(w.heightEdit->SetValue(600));
+            ASSERT_FALSE(w.threadCntSelect->SetCurrentIndex(0));  // 2
+            click(w.noEnlargeCheck);
+            click(w.stripMetadataCheck);
+            SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
+            pumpFor(300);
+            const int before = w.split->PaneSizes().front();
+            // The list's pane is at its narrowest: widened by the user.
+            dragSplitter(w, 120);
+            leftPane = w.split->PaneSizes().front();
+            EXPECT_GT(leftPane, before) << "the drag moved the handle";
+            placed = windowRect(w);
+        });
+    }
+    ASSERT_TRUE(fileExists(file)) << "written when the window closed";
+
+    mainWin w;
+    w.settingsFile = file;
+    runMain(w, [&] {
+        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000)) << "the source folder scanned";
+        EXPECT_EQ(w.srcPath->Text(), src);
+        EXPECT_EQ(w.targetPath->Text(), out);
+        EXPECT_EQ(w.convFormatSelect->Text(), L"PNG");
+        EXPECT_EQ(w.qualitySelect->Text(), L"90");
+        EXPECT_EQ(checkedWorkType(w.noneRadio), L"width");
+        EXPECT_TRUE(w.widthRadio->Checked());
+        EXPECT_FALSE(w.noneRadio->Checked());
+        EXPECT_TRUE(IsWindowEnabled(w.widthEdit->Handle()));
+        EXPECT_FALSE(IsWindowEnabled(w.heightEdit->Handle()));
+        EXPECT_EQ(w.widthEdit->Value(), 1280);
+        EXPECT_EQ(w.heightEdit->Value(), 600);
+        EXPECT_EQ(w.threadCntSelect->Text(), L"2");
+        EXPECT_TRUE(w.noEnlargeCheck->Checked());
+        EXPECT_TRUE(w.stripMetadataCheck->Checked());
+        const RECT r = windowRect(w);
+        EXPECT_EQ(r.left, placed.left);
+        EXPECT_EQ(r.top, placed.top);
+        EXPECT_EQ(r.right - r.left, placed.right - placed.left);
+        EXPECT_EQ(r.bottom - r.top, placed.bottom - placed.top);
+        // The list's pane is drawn at the width the user dragged it to.
+        EXPECT_TRUE(pumpUntil([&] { return w.split->Children().At(0)->BoundsPixels().Width == leftPane; }))
+            << w.split->Children().At(0)->BoundsPixels().Width << " for " << leftPane;
+        EXPECT_EQ(w.split->PaneSizes().front(), leftPane);
+    });
+}
+
+TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
+    Watchdog watchdog(120);
+    TempDir root;
+    useFakeMagick(root / L"tool.log");
+    const std::wstring gone = root / L"gone";
+    const std::wstring given = root / L"given";
+    makeDirAll(given);
+    writeFile(given + L"\\b.jpg", readFile(fixture(L"photo.jpg")));
+    const std::wstring file = root / L"settings.txt";
+    Settings kept;
+    kept.sourceFolder = gone;
+    kept.targetFolder = gone;
+    kept.quality = 50;
+    ASSERT_TRUE(saveSettings(file, kept));
+    {
+        mainWin w;
+        w.settingsFile = file;
+        runMain(w, [&] {
+            pumpFor(200);
+            EXPECT_EQ(w.srcPath->Text(), L"");
+            EXPECT_EQ(w.targetPath->Text(), L"");
+            EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+            EXPECT_EQ(w.qualitySelect->Text(), L"50") << "the rest is kept";
+        });
+    }
+
+    kept.sourceFolder = root.path();
+    ASSERT_TRUE(saveSettings(file, kept));
+    mainWin w;
+    w.settingsFile = file;
+    w.startFolder = given;
+    runMain(w, [&] {
+        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
+        EXPECT_EQ(w.srcPath->Text(), given);
+        EXPECT_EQ(w.srcCbModel->items[0].Filename, L"b.jpg");
+    });
+}
