@@ -8,13 +8,18 @@
 # progress dialog is photographed while the job works.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-samples="$root/build/screenshot-samples"
-photos="$root/build/screenshot-photos"
 export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all TIRVO_NO_WEB=1 TIRVO_NO_STOP_BOX=1
+# The pictures lie where a user's would, in their Pictures folder.
+user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
+samples="$user_dir/Pictures/여행 사진"
+photos="$user_dir/Pictures/카메라"
+# Each shot starts from the program's defaults, not from the last shot's settings.
+settings="$user_dir/AppData/Roaming/TiRVO/settings.txt"
 
 # Inside the virtual display.
 if [[ "${1:-}" == --shoot ]]; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  rm -f "$settings"
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$samples")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
   # The window is centred on the 1600 × 900 desktop; the fourth row is the WebP sample.
@@ -29,6 +34,7 @@ fi
 
 if [[ "${1:-}" == --shoot-progress ]]; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  rm -f "$settings"
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$photos")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
   # "원본경로사용", the work name's edit, then "변환시작".
@@ -44,6 +50,12 @@ fi
 
 bash "$root/scripts/build.sh" >/dev/null
 "$root/scripts/wine-prefix.sh"
+# Wine links the user's Pictures to the home folder; a folder of its own keeps
+# the samples inside the prefix.
+if [[ -L "$user_dir/Pictures" ]]; then
+  rm "$user_dir/Pictures"
+fi
+mkdir -p "$user_dir/Pictures"
 
 rm -rf "$samples"
 mkdir -p "$samples/바다" "$samples/산"

@@ -35,7 +35,8 @@ protected:
 TEST_F(StartupTest, FirstRunCreatesFoldersAndWritesTheTool) {
     ASSERT_EQ(runProgram(), 0);
     EXPECT_TRUE(fileExists(appData + L"\\TiRVO"));
-    EXPECT_TRUE(listFiles(appData + L"\\TiRVO").empty()) << "the configuration folder stays empty";
+    EXPECT_EQ(listFiles(appData + L"\\TiRVO"), std::vector<std::wstring>{L"settings.txt"})
+        << "the configuration folder holds only the settings, written as the window closed";
     const std::string written = readFile(tool);
     const auto carried = magickExeData();
     ASSERT_EQ(written.size(), carried.size());
