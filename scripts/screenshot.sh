@@ -38,11 +38,11 @@ if [[ "${1:-}" == --shoot-progress ]]; then
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$photos")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
   # "원본경로사용", the work name's edit, then "변환시작".
-  xdotool mousemove 871 151 click 1
+  xdotool mousemove 965 151 click 1
   sleep 1
   xdotool mousemove 227 264 click 1
   xdotool type --delay 50 "sample"
-  xdotool mousemove 811 292 click 1
+  xdotool mousemove 886 292 click 1
   sleep "${PROGRESS_WAIT:-25}"
   import -window root -crop 1600x900+0+0 "$root/docs/progress.png"
   exit 0
