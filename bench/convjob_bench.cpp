@@ -86,18 +86,19 @@ int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit,
     settings.targetPath = targetDir;
     settings.workName = L"bench";
     settings.hasCount = true;
-    settings.convExt = L".jpg";
-    settings.workType = L"width";
+    settings.convExt = OutputFormat::Jpg;
+    settings.workType = ResizeMode::Width;
     settings.convWidth = width;
     settings.convQuality = 75;
     settings.threadLimitCnt = limit;
     makeDirAll(settings.targetPath);
 
     const auto start = std::chrono::steady_clock::now();
-    runConvJob(settings, {}, {});
+    const ConvRun job;
+    runConvJob(settings, job);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());
-    for (const ItemResult& r : settings.results->Items())
+    for (const ItemResult& r : job.results->Items())
         if (!r.ok()) return 1;
     return 0;
 }

@@ -16,7 +16,7 @@ double composeSeconds(int n, int rounds) {
     ConvSettings settings;
     settings.targetPath = L"D:\\out\\trip";
     settings.workName = L"trip";
-    settings.convExt = L".jpg";
+    settings.convExt = OutputFormat::Jpg;
     double best = 1e9;
     for (int r = 0; r < rounds; ++r) {
         OutputNames names;

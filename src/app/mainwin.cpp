@@ -252,7 +252,7 @@ Settings mainWin::currentSettings() {
     if (isFullPath(target)) s.targetFolder = target;
     s.format = convFormatSelect->Text();
     s.quality = static_cast<int>(parseDecimal(qualitySelect->Text()).value_or(75));
-    s.resize = checkedWorkType(noneRadio).value_or(L"none");
+    s.resize = checkedResizeMode(noneRadio);
     s.width = static_cast<int>(std::clamp<double>(widthEdit->Value(), 0, kMaxSettingsSide));
     s.height = static_cast<int>(std::clamp<double>(heightEdit->Value(), 0, kMaxSettingsSide));
     s.threads = static_cast<int>(parseDecimal(threadCntSelect->Text()).value_or(0));
@@ -283,8 +283,8 @@ void mainWin::applySettings(const Settings& s) {
     if (s.threads > 0) choose(threadCntSelect, std::to_wstring(s.threads), L"choosing the remembered thread count");
     logFailure(widthEdit->SetValue(s.width), L"showing the remembered width");
     logFailure(heightEdit->SetValue(s.height), L"showing the remembered height");
-    if (s.resize == L"width") checkAsRecorded(widthRadio);
-    if (s.resize == L"height") checkAsRecorded(heightRadio);
+    if (s.resize == ResizeMode::Width) checkAsRecorded(widthRadio);
+    if (s.resize == ResizeMode::Height) checkAsRecorded(heightRadio);
     noEnlargeCheck->SetChecked(s.noEnlarge);
     stripMetadataCheck->SetChecked(s.stripMetadata);
     if (s.window) {

@@ -154,6 +154,12 @@ public:
 
 // The value text of the group's recorded checked button, or none.
 std::optional<std::wstring> checkedWorkType(RadioButton* anyOfGroup);
+// The resize mode of a resize button's value text ("none", "width",
+// "height"), or none for another text.
+std::optional<ResizeMode> resizeModeOf(const std::wstring& value);
+// The resize mode the group's recorded checked button stands for; None when
+// no button is recorded.
+ResizeMode checkedResizeMode(RadioButton* anyOfGroup);
 
 // Makes the button its group's recorded checked button as a user's click
 // would, unchecking the others; its CheckedChanged handlers run last.

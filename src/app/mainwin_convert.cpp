@@ -38,7 +38,7 @@ void mainWin::convProc() {
     o.hasCount = hasCountCheck->Checked();
     o.threadText = threadCntSelect->Text();
     o.formatText = convFormatSelect->Text();
-    o.workType = checkedWorkType(noneRadio).value_or(L"none");
+    o.workType = checkedResizeMode(noneRadio);
     o.width = widthEdit->Value();
     o.height = heightEdit->Value();
     o.workName = workNameEdit->Text();
@@ -53,6 +53,7 @@ void mainWin::convProc() {
     keepSettings();
     const std::wstring jobFolder = jobFolderOf(o);
     ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
+    ConvRun job;
     // Shared with the progress reports, which may run after this returns.
     const std::shared_ptr<TaskbarProgress> bar = taskbar(main->Handle());
     struct ClearBar {
@@ -75,57 +76,57 @@ void mainWin::convProc() {
     }
 
     const int total = srcCbModel->RowCount();
-    // The count, the image and 취소 below the bar.
+    // The count, the image and 취소 below the bar, which counts images done.
     ::Label* current = nullptr;
     ::Label* count = nullptr;
     ProgressBar* progress = nullptr;
     ::PushButton* cancel = nullptr;
     auto build = [&](KelvraUI& dlg) {
         dlg.Label(L"이미지 변환중입니다..");
-        progress = dlg.ProgressBar(1, total, 1);
+        progress = dlg.ProgressBar(0, total, 0);
         count = dlg.Label(progressCountText(0, total));
         current = dlg.Label(L"");
         // Stops the job: no run starts any more, the runs at work end and
         // their temporary outputs go; what is placed stays.
-        cancel = dlg.PushButton(L"취소", [&settings, &cancel, &current] {
-            settings.cancel->Set();
+        cancel = dlg.PushButton(L"취소", [&job, &cancel, &current] {
+            job.cancel->Set();
             cancel->SetEnabled(false);
             logFailure(current->SetText(L"취소하는 중..."), L"showing that the job is stopping");
         });
         // Esc presses it; the close box stays refused.
         logFailure(dlg.Dlg()->SetCancelButton(cancel), L"making the stop button the cancel button");
     };
-    auto work = [&](KelvraUI& dlg, std::stop_token) {
+    auto work = [&](KelvraUI& dlg, std::stop_token stop) {
+        // The dialog ended some other way: the same stop as 취소.
+        const std::stop_callback stopJob(stop, [cancel = job.cancel] { cancel->Set(); });
         auto shown = dlg.dialog;
-        settings.nowConverting = [&dlg, shown, current, stop = settings.cancel](const std::wstring& source) {
+        job.nowConverting = [&dlg, shown, current, stop = job.cancel](const std::wstring& source) {
             const std::wstring name = source.substr(source.find_last_of(L'\\') + 1);
             dlg.Sync([shown, current, name, stop] {
                 if (!shown->IsDisposed() && !stop->IsSet())
                     logFailure(current->SetText(name), L"showing the file being converted");
             });
         };
-        runConvJob(
-            settings,
-            [&dlg, shown, progress, count, total, bar, results = settings.results,
-             red = std::make_shared<bool>(false)](int position) {
-                dlg.Sync([shown, progress, count, position, total, bar, results, red] {
-                    if (shown->IsDisposed()) return;
-                    SendMessageW(progress->Handle(), PBM_SETPOS, position, 0);
-                    logFailure(count->SetText(progressCountText(position - 1, total)), L"showing the conversion count");
-                    if (!*red && results->AnyFailed()) {
-                        *red = true;
-                        bar->Failed();
-                    }
-                    bar->Show(position - 1, total);
-                });
-            },
-            {});
+        job.progress = [&dlg, shown, progress, count, bar, results = job.results,
+                        red = std::make_shared<bool>(false)](int done, int total) {
+            dlg.Sync([shown, progress, count, done, total, bar, results, red] {
+                if (shown->IsDisposed()) return;
+                progress->SetValue(done);
+                logFailure(count->SetText(progressCountText(done, total)), L"showing the conversion count");
+                if (!*red && results->AnyFailed()) {
+                    *red = true;
+                    bar->Failed();
+                }
+                bar->Show(done, total);
+            });
+        };
+        runConvJob(settings, job);
     };
     // Taller than the bare bar needs, for the lines below it.
     RunWaitDialog(main, {.title = L"변환중...", .width = 300, .height = 190, .build = build, .work = work});
 
     // Told after the dialog has gone, so that the end is never taken for the
     // job still at work.
-    if (AskYesNo(jobSummary(settings.results->Items(), jobFolder) + L"\n\n작업 폴더를 열까요?", main))
+    if (AskYesNo(jobSummary(job.results->Items(), jobFolder) + L"\n\n작업 폴더를 열까요?", main))
         openFolder(jobFolder);
 }

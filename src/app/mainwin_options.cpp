@@ -41,6 +41,21 @@ std::optional<std::wstring> checkedWorkType(RadioButton* anyOfGroup) {
     return *text;
 }
 
+std::optional<ResizeMode> resizeModeOf(const std::wstring& value) {
+    if (value == L"none") return ResizeMode::None;
+    if (value == L"width") return ResizeMode::Width;
+    if (value == L"height") return ResizeMode::Height;
+    return std::nullopt;
+}
+
+ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
+    const std::optional<std::wstring> value = checkedWorkType(anyOfGroup);
+    if (!value) return ResizeMode::None;
+    const std::optional<ResizeMode> mode = resizeModeOf(*value);
+    if (!mode) stop(L"resize button value is not a resize mode");
+    return *mode;
+}
+
 void checkAsRecorded(RadioButton* button) {
     RadioButtonGroup* group = button->Group();
     if (group) {
@@ -72,12 +87,12 @@ void mainWin::OnHeightRadioChanged() {
 }
 
 void mainWin::OnWidthSelectChanged() {
-    if (checkedWorkType(widthRadio) == L"width")
+    if (checkedResizeMode(widthRadio) == ResizeMode::Width)
         logFailure(widthEdit->SetValue(presetValue(widthSelect)), L"setting the width from its preset");
 }
 
 void mainWin::OnHeightSelectChanged() {
-    if (checkedWorkType(widthRadio) == L"height")
+    if (checkedResizeMode(widthRadio) == ResizeMode::Height)
         logFailure(heightEdit->SetValue(presetValue(heightSelect)), L"setting the height from its preset");
 }
 

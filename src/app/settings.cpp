@@ -73,7 +73,9 @@ Settings parseSettings(const std::string& bytes) {
         } else if (key == "quality") {
             if (auto v = intIn(value, 25, 100); v && *v % 5 == 0) s.quality = *v;
         } else if (key == "resize") {
-            if (value == "none" || value == "width" || value == "height") s.resize = win32::Widen(value);
+            if (value == "none") s.resize = ResizeMode::None;
+            if (value == "width") s.resize = ResizeMode::Width;
+            if (value == "height") s.resize = ResizeMode::Height;
         } else if (key == "width") {
             if (auto v = intIn(value, 0, kMaxSettingsSide)) s.width = *v;
         } else if (key == "height") {
@@ -103,7 +105,7 @@ std::string formatSettings(const Settings& s) {
     if (!s.targetFolder.empty()) put("target", win32::Narrow(s.targetFolder));
     put("format", win32::Narrow(s.format));
     put("quality", std::to_string(s.quality));
-    put("resize", win32::Narrow(s.resize));
+    put("resize", s.resize == ResizeMode::Width ? "width" : s.resize == ResizeMode::Height ? "height" : "none");
     put("width", std::to_string(s.width));
     put("height", std::to_string(s.height));
     if (s.threads > 0) put("threads", std::to_string(s.threads));

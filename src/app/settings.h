@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/convsettings.h"
+
 // The main window's place on the desktop when not maximised, in pixels.
 struct WindowPlace {
     int x = 0, y = 0, width = 0, height = 0;
@@ -20,7 +22,7 @@ struct Settings {
     std::wstring targetFolder;
     std::wstring format = L"WEBP";  // "JPG", "WEBP" or "PNG"
     int quality = 75;               // 25 to 100 in steps of 5
-    std::wstring resize = L"none";  // "none", "width" or "height"
+    ResizeMode resize = ResizeMode::None;
     int width = 0;
     int height = 0;
     int threads = 0;  // the worker limit chosen; 0 for the default

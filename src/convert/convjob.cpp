@@ -45,11 +45,11 @@ double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header
     if (!header) return kPerImage;
     const double w = header->size.width, h = header->size.height;
     double in = w * h, out = w * h;
-    if (s.workType == L"width" && s.convWidth > 0) {
+    if (s.workType == ResizeMode::Width && s.convWidth > 0) {
         in = decodedPixels(*header, ResizeSide::Width, s.convWidth);
         out = s.convWidth * (h * s.convWidth / w);
     }
-    if (s.workType == L"height" && s.convHeight > 0) {
+    if (s.workType == ResizeMode::Height && s.convHeight > 0) {
         in = decodedPixels(*header, ResizeSide::Height, s.convHeight);
         out = s.convHeight * (w * s.convHeight / h);
     }
@@ -92,15 +92,15 @@ using TargetLost = std::function<void(unsigned long code)>;
 // Puts a finished output at the item's name; a file found there since the
 // name was given is replaced only when the user said so, otherwise the output
 // takes the next free number.
-bool placeOutput(const ConvSettings& settings, SharedNames& shared, size_t index, std::wstring out,
+bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, size_t index, std::wstring out,
                  const std::wstring& temp, const TargetLost& lost) {
     // Bounded: each turn gives a name not seen before.
     for (int turn = 0; turn < 1000; ++turn) {
         switch (moveFileIntoPlace(temp, out, settings.replaceExisting)) {
-            case Placed::Yes: settings.results->SetOutput(index, out); return true;
+            case Placed::Yes: job.results->SetOutput(index, out); return true;
             case Placed::Failed: {
                 const DWORD code = GetLastError();
-                settings.results->SetSystemCode(index, code);
+                job.results->SetSystemCode(index, code);
                 const auto there = pathExists(settings.targetPath);
                 if (!there || !*there) lost(there ? ERROR_PATH_NOT_FOUND : there.error());
                 return false;
@@ -110,7 +110,7 @@ bool placeOutput(const ConvSettings& settings, SharedNames& shared, size_t index
         std::lock_guard lock(shared.mutex);
         const auto again = shared.names.GiveAgain(out);
         if (!again || again->empty()) {
-            if (!again) settings.results->SetSystemCode(index, again.error());
+            if (!again) job.results->SetSystemCode(index, again.error());
             return false;
         }
         out = *again;
@@ -122,8 +122,14 @@ bool placeOutput(const ConvSettings& settings, SharedNames& shared, size_t index
 // runs as soon as theirs has ended; the job's thread reports the count.
 class Schedule {
 public:
-    Schedule(const ConvSettings& settings, std::vector<Planned> planned)
-        : settings_(settings), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)) {
+    Schedule(const ConvSettings& settings, const ConvRun& job, std::vector<Planned> planned)
+        : settings_(settings), job_(job), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)),
+          // A cancel wakes every wait at once.
+          wake_(job.cancel ? job.cancel->OnSet([this] {
+              std::lock_guard lock(mutex_);
+              changed_.notify_all();
+          })
+                           : JobCancel::Subscription()) {
         std::vector<size_t> order(planned_.size());
         std::iota(order.begin(), order.end(), 0);
         // Largest first: the runs left at the end are the short ones.
@@ -146,11 +152,10 @@ public:
             if (cancelled()) return {};
             if (!alone_.empty() || !pool_.empty()) break;
             if (running_ == 0) return {};
-            // Bounded, so that a cancel is seen without being told.
-            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            changed_.wait(lock);
         }
         ++running_;
-        settings_.currThreadCnt->fetch_add(1);
+        job_.workers->fetch_add(1);
         if (!alone_.empty()) {
             const size_t k = alone_.front();
             alone_.pop_front();
@@ -198,7 +203,7 @@ public:
                 else pool_.push_front(k);
                 continue;
             }
-            settings_.results->Finish(planned_[k].index, reasonOf(outcomes[i]), outcomes[i].exitStatus);
+            job_.results->Finish(planned_[k].index, reasonOf(outcomes[i]), outcomes[i].exitStatus);
             ++done_;
         }
     }
@@ -208,7 +213,7 @@ public:
     void Abandoned(const std::vector<size_t>& run, size_t written, ItemReason reason) {
         std::lock_guard lock(mutex_);
         endRun(run, written);
-        for (size_t k : run) settings_.results->Finish(planned_[k].index, reason);
+        for (size_t k : run) job_.results->Finish(planned_[k].index, reason);
         done_ += run.size();
     }
 
@@ -218,8 +223,8 @@ public:
         std::lock_guard lock(mutex_);
         for (const std::deque<size_t>* waiting : {&alone_, &pool_}) {
             for (size_t k : *waiting) {
-                settings_.results->SetSystemCode(planned_[k].index, code);
-                settings_.results->Finish(planned_[k].index, ItemReason::NotPlaced);
+                job_.results->SetSystemCode(planned_[k].index, code);
+                job_.results->Finish(planned_[k].index, ItemReason::NotPlaced);
                 remaining_ -= planned_[k].cost;
                 ++done_;
             }
@@ -243,7 +248,7 @@ public:
             }
             const bool more = !cancelled() && (!alone_.empty() || !pool_.empty());
             if (!more && running_ == 0) return;
-            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            changed_.wait(lock);
         }
     }
 
@@ -251,16 +256,17 @@ public:
     std::vector<std::wstring> argsOf(size_t k, const std::wstring& toolSource) const {
         const Planned& p = planned_[k];
         const int rotate = settings_.srcList->items[p.index].Rotate;
-        if (settings_.workType == L"width")
+        if (settings_.workType == ResizeMode::Width)
             return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate, p.header,
                                     settings_.outputs);
-        if (settings_.workType == L"height")
+        if (settings_.workType == ResizeMode::Height)
             return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate, p.header,
                                      settings_.outputs);
         return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate, settings_.outputs);
     }
     std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
     const Planned& planned(size_t k) const { return planned_[k]; }
+    const ConvRun& Job() const { return job_; }
 
     // No run is taken any more.
     void Stop() {
@@ -270,17 +276,18 @@ public:
     }
 
 private:
-    bool cancelled() const { return stopped_ || (settings_.cancel && settings_.cancel->IsSet()); }
+    bool cancelled() const { return stopped_ || (job_.cancel && job_.cancel->IsSet()); }
     // The run's first images, written, were taken off the work in runs.
     void endRun(const std::vector<size_t>& run, size_t written) {
         for (size_t i = written; i < run.size(); ++i) inRuns_ -= planned_[run[i]].cost;
         writtenInRuns_ -= written;
         --running_;
-        settings_.currThreadCnt->fetch_sub(1);
+        job_.workers->fetch_sub(1);
         changed_.notify_all();
     }
 
     const ConvSettings& settings_;
+    const ConvRun& job_;
     std::vector<Planned> planned_;
     const int workers_;
     std::mutex mutex_;
@@ -291,11 +298,15 @@ private:
     size_t writtenInRuns_ = 0;
     int running_ = 0;
     size_t done_ = 0, reported_ = 0;
+    // Set on the job's way out, not by the user: no run is taken any more.
     bool stopped_ = false;
+    // Last, so that it goes first: no cancel reaches a schedule being torn down.
+    JobCancel::Subscription wake_;
 };
 
 // Converts the images of one run and records what became of each.
 void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
+    const ConvRun& job = schedule.Job();
     size_t written = 0;
     // The run ends in the schedule on every way out, so that the job ends
     // even while a stop leaves this worker for the program's boundary.
@@ -313,7 +324,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
     auto follow = [&](size_t now) {
         schedule.Written(run, written, now);
         written = now;
-        if (settings.nowConverting) settings.nowConverting(schedule.planned(run[now]).src);
+        if (job.nowConverting) job.nowConverting(schedule.planned(run[now]).src);
     };
     try {
         std::vector<ToolSourceName> sources;
@@ -323,17 +334,17 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
             const Planned& p = schedule.planned(k);
             sources.emplace_back(p.src);
             images.push_back({schedule.argsOf(k, sources.back().Path()),
-                              [&settings, &names, p, lost](const std::wstring& temp) {
+                              [&settings, &job, &names, p, lost](const std::wstring& temp) {
                                   if (settings.outputs.stripMetadata && !removePngText(temp)) {
-                                      settings.results->SetSystemCode(p.index, GetLastError());
+                                      job.results->SetSystemCode(p.index, GetLastError());
                                       return false;
                                   }
-                                  return placeOutput(settings, names, p.index, p.out, temp, lost);
+                                  return placeOutput(settings, job, names, p.index, p.out, temp, lost);
                               }});
         }
-        if (settings.nowConverting) settings.nowConverting(schedule.planned(run.front()).src);
+        if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =
-            runImageToolGroup(std::move(images), settings.cancel ? settings.cancel->Handle() : nullptr, follow);
+            runImageToolGroup(std::move(images), job.cancel ? job.cancel->Handle() : nullptr, follow);
         ended = true;
         schedule.Ended(run, outcomes, written);
     } catch (const std::bad_alloc&) {
@@ -358,22 +369,20 @@ void work(const ConvSettings& settings, Schedule& schedule, SharedNames& names) 
 
 // Names every item in list order, creates the prefix folders, and gives the
 // items that can be converted; stops at the user's cancel.
-std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, const std::function<void(int)>& progress,
-                          int& reported) {
+std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, int& reported) {
     const auto& items = settings.srcList->items;
+    const int total = static_cast<int>(items.size());
     std::vector<ItemResult> pending(items.size());
     for (size_t i = 0; i < items.size(); ++i) pending[i].source = items[i].FullPath();
-    settings.results->Start(std::move(pending));
+    job.results->Start(std::move(pending));
 
-    // Any other work type converts nothing.
-    if (settings.workType != L"none" && settings.workType != L"width" && settings.workType != L"height") return {};
     std::lock_guard lock(shared.mutex);
     for (const auto& item : items) shared.names.AddSource(item.FullPath());
     auto fail = [&](size_t i, ItemReason reason, unsigned long code = 0) {
-        if (code) settings.results->SetSystemCode(i, code);
-        settings.results->Finish(i, reason);
+        if (code) job.results->SetSystemCode(i, code);
+        job.results->Finish(i, reason);
         ++reported;
-        if (progress) progress(reported + 1);
+        if (job.progress) job.progress(reported, total);
     };
     // Each output folder once: its placements cut short by a killed program.
     std::unordered_set<std::wstring> tidied;
@@ -384,7 +393,7 @@ std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, con
     std::vector<Planned> planned;
     planned.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        if (settings.cancel && settings.cancel->IsSet()) break;
+        if (job.cancel && job.cancel->IsSet()) break;
         const SrcListItem& item = items[i];
         const auto out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
         // The system cannot tell whether the name is free: never guessed.
@@ -397,7 +406,7 @@ std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, con
             fail(i, ItemReason::BadName);
             continue;
         }
-        settings.results->SetOutput(i, *out);
+        job.results->SetOutput(i, *out);
         if (pngTextNamesAFile(item.FullPath())) {
             fail(i, ItemReason::ReadsOtherFile);
             continue;
@@ -414,11 +423,10 @@ std::vector<Planned> plan(const ConvSettings& settings, SharedNames& shared, con
     return planned;
 }
 
-void runItems(const ConvSettings& settings, const std::function<void(int)>& progress, const WorkerStarter& startWorker,
-              SharedNames& names) {
+void runItems(const ConvSettings& settings, const ConvRun& job, const WorkerStarter& startWorker, SharedNames& names) {
     if (!settings.srcList) return;
     int reported = 0;
-    Schedule schedule(settings, plan(settings, names, progress, reported));
+    Schedule schedule(settings, job, plan(settings, job, names, reported));
     std::vector<std::jthread> workers;
     // The schedule outlives its workers whatever way this ends: they take no
     // more runs once it is stopped, and every run ends.
@@ -445,29 +453,29 @@ void runItems(const ConvSettings& settings, const std::function<void(int)>& prog
     // With no worker at all, the job's own thread does the work.
     if (workers.empty()) work(settings, schedule, names);
     const int before = reported;
+    const int total = static_cast<int>(settings.srcList->items.size());
     schedule.ReportUntilEnded([&](size_t done) {
-        if (progress) progress(before + static_cast<int>(done) + 1);
+        if (job.progress) job.progress(before + static_cast<int>(done), total);
     });
 }
 
 }  // namespace
 
-void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
-                const std::function<void()>& completed) {
-    runConvJob(settings, progress, completed,
-               [](std::function<void()> work) { return std::jthread(threadEntry(std::move(work))); });
+void runConvJob(const ConvSettings& settings, const ConvRun& job) {
+    runConvJob(settings, job, [](std::function<void()> work) { return std::jthread(threadEntry(std::move(work))); });
 }
 
-void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
-                const std::function<void()>& completed, const WorkerStarter& startWorker) {
+void runConvJob(const ConvSettings& asked, const ConvRun& job, const WorkerStarter& startWorker) {
+    // The job's own copy: whatever happens to the caller's meanwhile.
+    const ConvSettings settings = asked;
     // Outlives the workers, which may ask it for names until they are joined.
     SharedNames names(!settings.replaceExisting);
     auto finish = [&] {
-        if (settings.cancel && settings.cancel->IsSet()) settings.results->CancelUnfinished();
-        if (completed) completed();
+        if (job.cancel && job.cancel->IsSet()) job.results->CancelUnfinished();
+        if (job.completed) job.completed();
     };
     try {
-        runItems(settings, progress, startWorker, names);
+        runItems(settings, job, startWorker, names);
     } catch (const std::bad_alloc&) {
         // The job ends here, and the items it did not reach stay not run.
         logFailure(L"running a conversion job: out of memory", ERROR_OUTOFMEMORY);

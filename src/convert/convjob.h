@@ -15,14 +15,12 @@
 // Runs the whole job on the calling thread. Small images share tool runs and
 // large ones run alone; at most threadLimitCnt runs are at work at once (one
 // with a limit of 0 or less), each worker taking the next run as soon as its
-// own has ended. progress receives 1 + the count of images done, on the
-// calling thread, as they finish; completed runs once, on every way out,
-// after every worker has finished. Each item's result is in settings.results
-// by then.
-void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
-                const std::function<void()>& completed);
+// own has ended. job.progress is told the count of images done, on the
+// calling thread, as they finish; job.completed runs once, on every way out,
+// after every worker has finished. Each item's result is in job.results by
+// then.
+void runConvJob(const ConvSettings& settings, const ConvRun& job);
 
 // The same with the way a worker's thread is started; tests make it fail.
 using WorkerStarter = std::function<std::jthread(std::function<void()>)>;
-void runConvJob(const ConvSettings& settings, const std::function<void(int)>& progress,
-                const std::function<void()>& completed, const WorkerStarter& startWorker);
+void runConvJob(const ConvSettings& settings, const ConvRun& job, const WorkerStarter& startWorker);

@@ -1,6 +1,5 @@
 #pragma once
-// The settings of one batch conversion job, filled before the job starts and
-// never changed while it runs.
+// A batch conversion job: what the user asked of it, and its run.
 
 #include <atomic>
 #include <functional>
@@ -13,6 +12,18 @@
 
 class SrcListModel;
 
+// How a job sizes its outputs: as the source, or to a fixed width or height
+// with the other side in proportion.
+enum class ResizeMode { None, Width, Height };
+
+// The output format.
+enum class OutputFormat { Jpg, Webp, Png };
+
+// ".jpg", ".webp" or ".png".
+std::wstring extensionOf(OutputFormat format);
+
+// What the user asked of a job, filled before it starts; the job works from
+// its own copy.
 struct ConvSettings {
     // The source list the job converts, read while the progress dialog keeps
     // the user from editing it.
@@ -22,23 +33,31 @@ struct ConvSettings {
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;
-    std::wstring convExt = L".jpg";  // ".jpg", ".webp" or ".png"
-    // Workers started and not yet finished; shared with the workers.
-    std::shared_ptr<std::atomic<int>> currThreadCnt = std::make_shared<std::atomic<int>>(0);
+    OutputFormat convExt = OutputFormat::Jpg;
     int convWidth = 0;
     int convHeight = 0;
-    std::wstring workType = L"none";  // "none", "width" or "height"
+    ResizeMode workType = ResizeMode::None;
     OutputOptions outputs;
     int convQuality = 0;
     int threadLimitCnt = 0;
-    // Set by the user's stop: no run starts any more and the runs at work end.
-    std::shared_ptr<JobCancel> cancel = std::make_shared<JobCancel>();
-    // Told, on a worker's thread, the source of an image whose run starts.
-    std::function<void(const std::wstring& source)> nowConverting;
     // Files already at an output's name: replaced only when the user said so;
     // otherwise the new output takes the next free number past them.
     bool replaceExisting = false;
-    // Each item's result, shared with the workers; complete once the job has
-    // reported completion.
+};
+
+// A job at work: what the window that shows it and the job's threads share.
+struct ConvRun {
+    // The user's stop: no run starts any more and the runs at work end.
+    std::shared_ptr<JobCancel> cancel = std::make_shared<JobCancel>();
+    // Each item's result; complete once completed has been told.
     std::shared_ptr<ConvResults> results = std::make_shared<ConvResults>();
+    // Told, on the job's thread, how many of the list's images are done, as
+    // that count grows.
+    std::function<void(int done, int total)> progress;
+    // Told, on a worker's thread, the source of an image whose run starts.
+    std::function<void(const std::wstring& source)> nowConverting;
+    // Told once, on every way out of the job, after every worker has finished.
+    std::function<void()> completed;
+    // Workers started and not yet finished.
+    std::shared_ptr<std::atomic<int>> workers = std::make_shared<std::atomic<int>>(0);
 };

@@ -68,10 +68,19 @@ std::optional<std::int64_t> parseDecimal(const std::wstring& text) {
     return -value;
 }
 
-std::wstring convExtFor(const std::wstring& formatText) {
-    if (formatText == L"WEBP") return L".webp";
-    if (formatText == L"PNG") return L".png";
-    return L".jpg";  // "JPG", "JPEG" and anything else
+OutputFormat convExtFor(const std::wstring& formatText) {
+    if (formatText == L"WEBP") return OutputFormat::Webp;
+    if (formatText == L"PNG") return OutputFormat::Png;
+    return OutputFormat::Jpg;  // "JPG", "JPEG" and anything else
+}
+
+std::wstring extensionOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Webp: return L".webp";
+        case OutputFormat::Png: return L".png";
+        case OutputFormat::Jpg: break;
+    }
+    return L".jpg";
 }
 
 namespace {
@@ -111,8 +120,8 @@ std::wstring prefixProblem(const std::wstring& prefix) {
 }
 
 std::optional<StartMessage> checkConvStart(const ConvOptions& o) {
-    if (o.workType == L"width" && truncated(o.width) <= 0) return StartMessage{L"변환할 폭 값을 입력하세요.", false};
-    if (o.workType == L"height" && truncated(o.height) <= 0)
+    if (o.workType == ResizeMode::Width && truncated(o.width) <= 0) return StartMessage{L"변환할 폭 값을 입력하세요.", false};
+    if (o.workType == ResizeMode::Height && truncated(o.height) <= 0)
         return StartMessage{L"변환할 높이 값을 입력하세요.", false};
     if (o.workName.empty()) return StartMessage{L"작업명칭을 입력하세요.", true};
     if (std::wstring problem = workNameProblem(o.workName); !problem.empty()) return StartMessage{problem, true};

@@ -21,7 +21,7 @@ struct ConvOptions {
     bool hasCount = false;
     std::wstring threadText;   // the worker limit's drop-down text
     std::wstring formatText;   // "JPG", "WEBP", "PNG"
-    std::wstring workType = L"none";  // the value of the group's recorded checked button
+    ResizeMode workType = ResizeMode::None;  // the group's recorded checked button
     double width = 0;
     double height = 0;
     std::wstring workName;
@@ -42,9 +42,9 @@ struct StartMessage {
 // signed 64-bit range.
 std::optional<std::int64_t> parseDecimal(const std::wstring& text);
 
-// ".jpg", ".webp" or ".png" for the format text, matched exactly; ".jpg" for
-// anything else.
-std::wstring convExtFor(const std::wstring& formatText);
+// The format of the format list's text, matched exactly; JPG for anything
+// else.
+OutputFormat convExtFor(const std::wstring& formatText);
 
 // Why the work name cannot name the job folder as written, or empty: a
 // character Windows forbids, a trailing blank or dot (which Windows drops from

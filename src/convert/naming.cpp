@@ -62,7 +62,7 @@ std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings&
         base = num + (L"_" + base);
     }
 
-    auto path = names.Give(folder, base, settings.convExt);
+    auto path = names.Give(folder, base, extensionOf(settings.convExt));
     if (path && !isValidFileName(path->substr(path->find_last_of(L'\\') + 1))) return std::wstring();
     return path;
 }

@@ -151,3 +151,12 @@ TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheCo
     });
     EXPECT_EQ(readFile(src + L"\\phone.jpg"), photo) << "the source untouched";
 }
+
+TEST(MainWinOptions, OnlyTheThreeResizeButtonValuesAreResizeModes) {
+    const struct {
+        const wchar_t* value;
+        std::optional<ResizeMode> mode;
+    } cases[] = {{L"none", ResizeMode::None},    {L"width", ResizeMode::Width}, {L"height", ResizeMode::Height},
+                 {L"other", std::nullopt},       {L"Width", std::nullopt},      {L"", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(resizeModeOf(c.value), c.mode) << ::testing::PrintToString(c.value);
+}

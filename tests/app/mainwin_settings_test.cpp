@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,30 @@ RECT windowRect(mainWin& w) {
     return r;
 }
 
+// The list's pane width once the layout passes have settled: the same for
+// half a second.
+int settledListWidth(mainWin& w) {
+    int last = -1;
+    auto since = std::chrono::steady_clock::now();
+    pumpUntil(
+        [&] {
+            const int now = w.split->Children().At(0)->BoundsPixels().Width;
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+        },
+        10000);
+    return last;
+}
+
 // Drags the splitter's handle sideways by dx with the mouse.
 void dragSplitter(mainWin& w, int dx) {
     WidgetBase* handle = w.split->Children().At(1);
     SendMessageW(handle->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 10));
     SendMessageW(handle->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
     SendMessageW(handle->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
-    pumpFor(300);
 }
 
 }  // namespace
@@ -51,7 +69,7 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
         mainWin w;
         w.settingsFile = file;
         runMain(w, [&] {
-            // A first start: the Parts' defaults.
+            // A first start: the defaults.
             EXPECT_EQ(w.convFormatSelect->Text(), L"WEBP");
             EXPECT_EQ(w.qualitySelect->Text(), L"75");
             EXPECT_EQ(w.srcPath->Text(), L"");
@@ -66,12 +84,12 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
             click(w.noEnlargeCheck);
             click(w.stripMetadataCheck);
             SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
-            pumpFor(300);
-            const int before = w.split->PaneSizes().front();
+            const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
-            dragSplitter(w, 120);
-            leftPane = w.split->PaneSizes().front();
-            EXPECT_GT(leftPane, before) << "the drag moved the handle";
+            dragSplitter(w, 60);
+            leftPane = settledListWidth(w);
+            ASSERT_EQ(leftPane, before + 60) << "the drag moved the handle";
+            EXPECT_EQ(w.split->PaneSizes().front(), leftPane);
             placed = windowRect(w);
         });
     }

@@ -65,7 +65,7 @@ TEST(Settings, ADamagedFileGivesTheDefaultsForWhatWasBadAndKeepsTheRest) {
         {"quality off the list", replaced("quality=90", "quality=91"), with([](Settings& s) { s.quality = 75; })},
         {"unknown format", replaced("format=PNG", "format=GIF"), with([](Settings& s) { s.format = L"WEBP"; })},
         {"format in other letters", replaced("format=PNG", "format=png"), with([](Settings& s) { s.format = L"WEBP"; })},
-        {"unknown resize mode", replaced("resize=width", "resize=both"), with([](Settings& s) { s.resize = L"none"; })},
+        {"unknown resize mode", replaced("resize=width", "resize=both"), with([](Settings& s) { s.resize = ResizeMode::None; })},
         {"negative width", replaced("width=1280", "width=-5"), with([](Settings& s) { s.width = 0; })},
         {"huge height", replaced("height=600", "height=99999999999"), with([](Settings& s) { s.height = 0; })},
         {"odd thread count", replaced("threads=4", "threads=3"), with([](Settings& s) { s.threads = 0; })},

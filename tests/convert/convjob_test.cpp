@@ -30,20 +30,33 @@ SrcListItem item(const std::wstring& folder, const std::wstring& name, std::wstr
     return i;
 }
 
+// A job as the tests set it up: what is asked and its run in one.
+struct TestJob : ConvSettings, ConvRun {};
+
 struct Reports {
-    std::vector<int> progress;
+    std::vector<int> progress;  // the counts of images done, as told
+    int total = -1;
     int completions = 0;
     int workersAtCompletion = -1;
 };
 
-Reports run(const ConvSettings& s) {
+// The run's reports recorded in r.
+ConvRun recording(const TestJob& s, Reports& r) {
+    ConvRun job = s;
+    job.progress = [&r](int done, int total) {
+        r.progress.push_back(done);
+        r.total = total;
+    };
+    job.completed = [&r, workers = s.workers] {
+        ++r.completions;
+        r.workersAtCompletion = workers->load();
+    };
+    return job;
+}
+
+Reports run(const TestJob& s) {
     Reports r;
-    runConvJob(
-        s, [&](int p) { r.progress.push_back(p); },
-        [&] {
-            ++r.completions;
-            r.workersAtCompletion = s.currThreadCnt->load();
-        });
+    runConvJob(s, recording(s, r));
     return r;
 }
 
@@ -72,7 +85,7 @@ std::vector<ToolRun> toolRuns(const std::wstring& log) {
     return runs;
 }
 
-std::vector<ItemReason> reasons(const ConvSettings& s) {
+std::vector<ItemReason> reasons(const ConvRun& s) {
     std::vector<ItemReason> out;
     for (const auto& r : s.results->Items()) out.push_back(r.reason);
     return out;
@@ -110,7 +123,7 @@ protected:
     TempDir dir;
     std::wstring log = dir / L"tool.log";
     SrcListModel model;
-    ConvSettings settings;
+    TestJob settings;
     std::chrono::milliseconds savedLimit = toolTimeLimit();
 };
 
@@ -118,7 +131,8 @@ TEST_F(FakeJobTest, SmallImagesShareARunAndTheCountIsReportedInOrder) {
     addItems(5);
     model.items[1].checked = true;  // check marks play no part
     const Reports r = run(settings);
-    EXPECT_EQ(r.progress, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.total, 5);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0) << "completion comes after every worker finished";
     const auto runs = toolRuns(log);
@@ -149,7 +163,7 @@ TEST_F(FakeJobTest, PhotosDecodedAtASmallerScaleAreCostedByWhatIsDecodedAndShare
         model.items.push_back(item(dir.path(), name));
     }
     settings.threadLimitCnt = 1;
-    settings.workType = L"width";
+    settings.workType = ResizeMode::Width;
     struct Case {
         int width;
         size_t runs, hints;
@@ -241,14 +255,14 @@ TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
     settings.convHeight = 480;
     settings.convQuality = 60;
     settings.hasCount = false;
-    for (const wchar_t* type : {L"none", L"width", L"height", L"other"}) {
+    for (const ResizeMode type : {ResizeMode::None, ResizeMode::Width, ResizeMode::Height}) {
         settings.workType = type;
         run(settings);
     }
     std::vector<std::string> argLines;
     for (const auto& row : readFakeLog(log))
         if (row[0] == "start") argLines.push_back(row[2]);
-    ASSERT_EQ(argLines.size(), 3u) << "an unknown work type converts nothing";
+    ASSERT_EQ(argLines.size(), 3u) << "one run per work type";
     // The options between the source and the output.
     auto args = [](const std::string& line) {
         const auto all = splitLoggedArgs(line);
@@ -285,7 +299,7 @@ TEST_F(FakeJobTest, PrefixesDifferingOnlyInCaseGiveTwoFiles) {
     model.items[0].Prefix = L"A";
     model.items[1].Prefix = L"a";
     settings.hasCount = false;
-    settings.convExt = L".png";
+    settings.convExt = OutputFormat::Png;
     run(settings);
     // Windows holds the two prefixes in one folder, named as first created.
     EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"A"});
@@ -329,16 +343,10 @@ TEST_F(FakeJobTest, FailingThreadStartsStillConvertAndReportCompletionOnce) {
         }
     };
     Reports r;
-    runConvJob(
-        settings, [&](int p) { r.progress.push_back(p); },
-        [&] {
-            ++r.completions;
-            r.workersAtCompletion = settings.currThreadCnt->load();
-        },
-        failing);
+    runConvJob(settings, recording(settings, r), failing);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0);
-    EXPECT_EQ(r.progress, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(listFiles(settings.targetPath).size(), 5u) << "items without a thread are converted all the same";
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(5, ItemReason::Converted));
 }
@@ -350,20 +358,15 @@ TEST_F(FakeJobTest, AFailingReportEndsTheJobWithOneCompletionAfterItsWorkers) {
     Reports r;
     // A failing report is the caller's fault: it reaches the caller, after
     // the completion, and is never swallowed.
-    EXPECT_THROW(runConvJob(
-                     settings,
-                     [&](int p) {
-                         if (p == 4) throw std::runtime_error("report failed");
-                         r.progress.push_back(p);
-                     },
-                     [&] {
-                         ++r.completions;
-                         r.workersAtCompletion = settings.currThreadCnt->load();
-                     }),
-                 std::runtime_error);
+    ConvRun job = recording(settings, r);
+    job.progress = [&](int done, int) {
+        if (done == 3) throw std::runtime_error("report failed");
+        r.progress.push_back(done);
+    };
+    EXPECT_THROW(runConvJob(settings, job), std::runtime_error);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.workersAtCompletion, 0) << "started workers are joined first";
-    EXPECT_EQ(r.progress, (std::vector<int>{2, 3}));
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2}));
     const auto got = reasons(settings);
     EXPECT_EQ(std::vector<ItemReason>(got.begin(), got.begin() + 3), std::vector<ItemReason>(3, ItemReason::Converted));
     // The fourth may have been taken before the report failed; no later one was.
@@ -411,14 +414,13 @@ TEST_F(FakeJobTest, TheCountAndTheNameFollowTheImagesOfARunAsTheirOutputsAreWrit
     };
     std::vector<int> progress;
     std::vector<std::chrono::steady_clock::time_point> when;
-    runConvJob(
-        settings,
-        [&](int p) {
-            progress.push_back(p);
-            when.push_back(std::chrono::steady_clock::now());
-        },
-        {});
-    EXPECT_EQ(progress, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    ConvRun job = settings;
+    job.progress = [&](int done, int) {
+        progress.push_back(done);
+        when.push_back(std::chrono::steady_clock::now());
+    };
+    runConvJob(settings, job);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(toolRuns(log).size(), 1u) << "one run converts them all";
     // The outputs appear 400 ms apart; told only at the run's end, the count
     // would jump from none to all at once.
@@ -494,7 +496,7 @@ TEST_F(FakeJobTest, NamesWindowsCannotHoldFailWithoutWritingElsewhere) {
     SrcListModel second;
     second.items = model.items;
     second.items[1].Prefix.clear();
-    ConvSettings trail = settings;
+    TestJob trail = settings;
     trail.srcList = &second;
     trail.results = std::make_shared<ConvResults>();
     trail.workName = L"trail ";
@@ -510,7 +512,7 @@ TEST_F(FakeJobTest, AnUnreachableTargetFailsEveryImageWithTheSystemsReasonAndRun
     addItems(2);
     const Reports r = run(settings);
     EXPECT_EQ(r.completions, 1);
-    EXPECT_EQ(r.progress, (std::vector<int>{2, 3}));
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2}));
     for (const ItemResult& item : settings.results->Items()) {
         EXPECT_EQ(item.reason, ItemReason::NoTarget);
         EXPECT_NE(item.systemCode, 0u);
@@ -610,7 +612,7 @@ TEST_F(FakeJobTest, OutOfMemoryFailsOnlyItsRunAndAStopLeavesTheJobForTheBoundary
     // place of the program's end), and the job still ends.
     SrcListModel second;
     second.items = model.items;
-    ConvSettings stopping = settings;
+    TestJob stopping = settings;
     stopping.srcList = &second;
     stopping.results = std::make_shared<ConvResults>();
     stopping.targetPath = dir / L"out\\stop";
@@ -629,7 +631,9 @@ TEST_F(FakeJobTest, OutOfMemoryFailsOnlyItsRunAndAStopLeavesTheJobForTheBoundary
         });
     };
     int completions = 0;
-    runConvJob(stopping, {}, [&] { ++completions; }, boundary);
+    ConvRun stoppingJob = stopping;
+    stoppingJob.completed = [&] { ++completions; };
+    runConvJob(stopping, stoppingJob, boundary);
     EXPECT_EQ(stops.load(), 1);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(reasons(stopping)[1], ItemReason::NotRun);
@@ -644,7 +648,7 @@ protected:
         settings.workName = L"trip";
         settings.convQuality = 80;
         settings.threadLimitCnt = 4;
-        settings.convExt = L".png";
+        settings.convExt = OutputFormat::Png;
         makeDirAll(src);
         for (const wchar_t* name : {L"photo.jpg", L"photo.png", L"photo.bmp", L"photo.webp"})
             writeFile(src + L"\\" + name, readFile(fixture(name)));
@@ -652,7 +656,7 @@ protected:
     TempDir dir;
     std::wstring src = dir / L"사진";
     SrcListModel model;
-    ConvSettings settings;
+    TestJob settings;
 };
 
 TEST_F(RealJobTest, PrefixesGetTheirSubFoldersAndBadSourcesLeaveAGap) {
@@ -661,13 +665,13 @@ TEST_F(RealJobTest, PrefixesGetTheirSubFoldersAndBadSourcesLeaveAGap) {
                    item(src, L"photo.bmp", L"B", 90), item(src, L"photo.webp")};
     settings.targetPath = dir / L"out\\trip";
     settings.hasCount = true;
-    settings.workType = L"width";
+    settings.workType = ResizeMode::Width;
     settings.convWidth = 32;
     makeDirAll(settings.targetPath);
     const std::string before = readFile(src + L"\\photo.jpg");
 
     const Reports r = run(settings);
-    EXPECT_EQ(r.progress, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(listFiles(settings.targetPath + L"\\A"),
               (std::vector<std::wstring>{L"0001_trip_A.png", L"0003_trip_A.png"}))
         << "the broken source leaves a gap and the job goes on";
@@ -694,7 +698,7 @@ TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
     const std::string original = readFile(tripDir + L"\\Trip.PNG");
     model.items = {item(tripDir, L"other.jpg"), item(tripDir, L"Trip.PNG")};
     settings.targetPath = tripDir;
-    settings.workType = L"height";
+    settings.workType = ResizeMode::Height;
     settings.convHeight = 8;
 
     run(settings);
@@ -749,7 +753,7 @@ TEST_F(RealJobTest, EveryOutputArrivesBeyondTheToolsPathLimit) {
     ASSERT_TRUE(makeDirAll(settings.targetPath));
     model.items = {item(src, L"photo.jpg"), item(src, L"photo.png", L"A"), item(src, L"photo.bmp"),
                    item(src, L"photo.webp", L"A")};
-    settings.workType = L"width";
+    settings.workType = ResizeMode::Width;
     settings.convWidth = 32;
     settings.hasCount = true;
     const Reports r = run(settings);
@@ -770,7 +774,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     model.items = {item(src, L"wide.png"), item(src, L"huge.png"), item(src, L"photo.jpg")};
     settings.targetPath = dir / L"out\\trip";
     makeDirAll(settings.targetPath);
-    settings.workType = L"none";
+    settings.workType = ResizeMode::None;
     settings.threadLimitCnt = 1;
     const std::vector<std::wstring> toolFolderBefore = listFiles(workTempDir);
     const auto start = std::chrono::steady_clock::now();

@@ -33,16 +33,16 @@ TEST(ConvStart, ChecksInOrderWithTheirMessagesAndOwners) {
         std::optional<StartMessage> expected;
     } cases[] = {
         {"valid", [](ConvOptions&) {}, std::nullopt},
-        {"width 0", [](ConvOptions& o) { o.workType = L"width"; }, StartMessage{L"변환할 폭 값을 입력하세요.", false}},
-        {"width 0.9 counts as 0", [](ConvOptions& o) { o.workType = L"width"; o.width = 0.9; },
+        {"width 0", [](ConvOptions& o) { o.workType = ResizeMode::Width; }, StartMessage{L"변환할 폭 값을 입력하세요.", false}},
+        {"width 0.9 counts as 0", [](ConvOptions& o) { o.workType = ResizeMode::Width; o.width = 0.9; },
          StartMessage{L"변환할 폭 값을 입력하세요.", false}},
-        {"width negative", [](ConvOptions& o) { o.workType = L"width"; o.width = -5; },
+        {"width negative", [](ConvOptions& o) { o.workType = ResizeMode::Width; o.width = -5; },
          StartMessage{L"변환할 폭 값을 입력하세요.", false}},
-        {"width 1", [](ConvOptions& o) { o.workType = L"width"; o.width = 1; }, std::nullopt},
-        {"height 0.5", [](ConvOptions& o) { o.workType = L"height"; o.height = 0.5; o.width = 800; },
+        {"width 1", [](ConvOptions& o) { o.workType = ResizeMode::Width; o.width = 1; }, std::nullopt},
+        {"height 0.5", [](ConvOptions& o) { o.workType = ResizeMode::Height; o.height = 0.5; o.width = 800; },
          StartMessage{L"변환할 높이 값을 입력하세요.", false}},
-        {"none ignores sizes", [](ConvOptions& o) { o.workType = L"none"; }, std::nullopt},
-        {"size before work name", [](ConvOptions& o) { o.workType = L"height"; o.workName.clear(); o.targetText.clear(); },
+        {"none ignores sizes", [](ConvOptions& o) { o.workType = ResizeMode::None; }, std::nullopt},
+        {"size before work name", [](ConvOptions& o) { o.workType = ResizeMode::Height; o.workName.clear(); o.targetText.clear(); },
          StartMessage{L"변환할 높이 값을 입력하세요.", false}},
         {"work name before target", [](ConvOptions& o) { o.workName.clear(); o.targetText.clear(); },
          StartMessage{L"작업명칭을 입력하세요.", true}},
@@ -79,7 +79,7 @@ TEST(ConvStart, ReadsTheOptions) {
     ConvOptions o = valid();
     o.hasRandName = true;
     o.hasCount = true;
-    o.workType = L"width";
+    o.workType = ResizeMode::Width;
     o.width = 1366.9;
     o.height = -0.7;
     ConvSettings s = convSettingsFrom(o, nullptr);
@@ -88,17 +88,17 @@ TEST(ConvStart, ReadsTheOptions) {
     EXPECT_TRUE(s.hasRandName);
     EXPECT_FALSE(s.hasDate);
     EXPECT_TRUE(s.hasCount);
-    EXPECT_EQ(s.convExt, L".webp");
+    EXPECT_EQ(s.convExt, OutputFormat::Webp);
     EXPECT_EQ(s.convWidth, 1366);
     EXPECT_EQ(s.convHeight, 0);
-    EXPECT_EQ(s.workType, L"width");
+    EXPECT_EQ(s.workType, ResizeMode::Width);
     EXPECT_EQ(s.convQuality, 75);
     EXPECT_EQ(s.threadLimitCnt, 4);
-    EXPECT_EQ(s.currThreadCnt->load(), 0);
+    EXPECT_EQ(ConvRun{}.workers->load(), 0) << "a job starts with no worker at work";
 
     for (auto [text, ext] : {std::pair{L"JPG", L".jpg"}, {L"JPEG", L".jpg"}, {L"WEBP", L".webp"}, {L"PNG", L".png"},
                              {L"png", L".jpg"}, {L"GIF", L".jpg"}, {L"", L".jpg"}})
-        EXPECT_EQ(convExtFor(text), ext) << text;
+        EXPECT_EQ(extensionOf(convExtFor(text)), ext) << text;
 
     o.threadText = L"여덟";
     o.qualityText = L"75%";

@@ -22,7 +22,7 @@ ConvSettings trip(bool rand = false, bool date = false, bool count = false) {
     s.hasRandName = rand;
     s.hasDate = date;
     s.hasCount = count;
-    s.convExt = L".jpg";
+    s.convExt = OutputFormat::Jpg;
     return s;
 }
 
@@ -117,8 +117,8 @@ std::vector<std::wstring> plainNames(const ConvSettings& s, const std::vector<st
     for (const auto& prefix : prefixes) {
         const std::wstring folder = prefix.empty() ? s.targetPath : s.targetPath + L"\\" + prefix;
         const std::wstring base = s.workName + (prefix.empty() ? L"" : L"_" + prefix);
-        std::wstring path = folder + L"\\" + base + s.convExt;
-        for (int n = 1; taken(path); ++n) path = folder + L"\\" + base + L" (" + std::to_wstring(n) + L")" + s.convExt;
+        std::wstring path = folder + L"\\" + base + extensionOf(s.convExt);
+        for (int n = 1; taken(path); ++n) path = folder + L"\\" + base + L" (" + std::to_wstring(n) + L")" + extensionOf(s.convExt);
         given.push_back(path);
     }
     return given;
@@ -147,7 +147,7 @@ TEST(OutputNaming, SourcesOfTheJobAreNeverGivenOut) {
     ConvSettings s;
     s.targetPath = L"D:\\photos\\trip";
     s.workName = L"trip";
-    s.convExt = L".jpg";
+    s.convExt = OutputFormat::Jpg;
     EXPECT_EQ(composeOutputPath(s, L"", 1, names), L"D:\\photos\\trip\\trip (2).jpg");
     EXPECT_EQ(composeOutputPath(s, L"", 2, names), L"D:\\photos\\trip\\trip (3).jpg");
 }

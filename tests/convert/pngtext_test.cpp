@@ -173,9 +173,9 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
     model.items.push_back(good);
 
     int job = 0;
-    for (const wchar_t* ext : {L".jpg", L".webp", L".png"}) {
-        for (const wchar_t* mode : {L"none", L"width", L"height"}) {
-            SCOPED_TRACE(win32::Narrow(ext) + " " + win32::Narrow(mode));
+    for (const OutputFormat ext : {OutputFormat::Jpg, OutputFormat::Webp, OutputFormat::Png}) {
+        for (const ResizeMode mode : {ResizeMode::None, ResizeMode::Width, ResizeMode::Height}) {
+            SCOPED_TRACE(win32::Narrow(extensionOf(ext)) + " " + std::to_string(static_cast<int>(mode)));
             ConvSettings s;
             s.srcList = &model;
             s.workName = L"trip";
@@ -188,8 +188,9 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
             s.threadLimitCnt = 2;
             s.hasCount = true;
             ASSERT_TRUE(makeDirAll(s.targetPath));
-            runConvJob(s, {}, {});
-            const auto results = s.results->Items();
+            const ConvRun job;
+            runConvJob(s, job);
+            const auto results = job.results->Items();
             ASSERT_EQ(results.size(), 4u);
             for (size_t i = 0; i < 3; ++i) EXPECT_EQ(results[i].reason, ItemReason::ReadsOtherFile) << i;
             EXPECT_EQ(results[3].reason, ItemReason::Converted);

@@ -13,7 +13,7 @@ inline Settings settingsSample(int which) {
         s.targetFolder = L"D:\\공유";
         s.format = L"PNG";
         s.quality = 90;
-        s.resize = L"width";
+        s.resize = ResizeMode::Width;
         s.width = 1280;
         s.height = 600;
         s.threads = 4;
@@ -26,7 +26,7 @@ inline Settings settingsSample(int which) {
         s.targetFolder = L"C:\\out, with a comma;and=equals";
         s.format = L"JPG";
         s.quality = 25;
-        s.resize = L"height";
+        s.resize = ResizeMode::Height;
         s.width = 0;
         s.height = 99999;
         s.threads = 2;
