@@ -207,8 +207,7 @@ void mainWin::Starting() {
 }
 
 void mainWin::OnSizeChanged() {
-    // A repaint: fails only for a window already gone.
-    if (auto* bar = wm->Window()->StatusBar()) std::ignore = bar->Invalidate();
+    if (auto* bar = wm->Window()->StatusBar()) bar->Invalidate();
 }
 
 void mainWin::enableButtons(bool enable) {

@@ -49,7 +49,8 @@ MaybeError ComboBox::SetModel(std::vector<std::wstring> items) {
     if (MaybeError err = resetItems()) return err;
     if (!Editable() && model.size() == 1)
         if (MaybeError err = SetCurrentIndex(0)) return err;
-    return Invalidate();
+    Invalidate();
+    return std::nullopt;
 }
 
 MaybeError ComboBox::resetItems() {

@@ -12,7 +12,7 @@ public:
     COLORREF TextColor() const { return textColor; }
     void SetTextColor(COLORREF c) {
         textColor = c;
-        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+        Invalidate();
     }
     COLORREF textColorOverride() const override { return textColor; }
 

@@ -145,7 +145,7 @@ void TableView::ApplyDPI(int) {
 }
 
 void TableView::ApplySysColors() {
-    std::ignore = Invalidate();
+    Invalidate();
     themeNormalBGColor = GetSysColor(COLOR_WINDOW);
     themeNormalTextColor = GetSysColor(COLOR_WINDOWTEXT);
     themeSelectedBGColor = themeSelectedNotFocusedBGColor = themeNormalBGColor;
@@ -254,9 +254,9 @@ MaybeError TableView::UpdateItem(int row) {
     return std::nullopt;
 }
 
-MaybeError TableView::InvalidateAll() {
+void TableView::InvalidateAll() {
     for (HWND lv : {hwndFrozenLV, hwndNormalLV}) InvalidateRect(lv, nullptr, TRUE);
-    return Invalidate();
+    Invalidate();
 }
 
 void TableView::EnsureItemVisible(int row) { SendMessageW(hwndNormalLV, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE); }
