@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/trace.h"
 #include "toolkit/widgets/tableview_internal.h"
 
 MaybeError TableView::setItemState(HWND lv, int row, UINT mask, UINT state) {
@@ -95,7 +96,7 @@ void TableView::publishSelectedIndexesChanged() {
     if (itemStateChangedEventDelay <= 0) {
         selectedIndexesChangedPublisher.Publish();
     } else if (!SetTimer(hWnd, selectedIndexesTimer, static_cast<UINT>(itemStateChangedEventDelay), nullptr)) {
-        std::ignore = lastError(L"SetTimer");
+        logLastError(L"delaying the selection's event: SetTimer");
     }
 }
 
