@@ -94,7 +94,7 @@ std::shared_ptr<LayoutItem> ImageView::CreateLayoutItem(const std::shared_ptr<La
     if (mode == ImageViewModeNatural) {
         ::Size s = image && image->Size() != ::Size{} ? SizeFrom96DPI(image->Size(), dpi) : SizeFrom96DPI({100, 100}, dpi);
         if (image) s = {s.Width + 2 * m, s.Height + 2 * m};
-        return std::make_shared<fixedLayoutItem>(0, s, s);
+        return std::make_shared<FixedLayoutItem>(0, s, s);
     }
-    return std::make_shared<fixedLayoutItem>(63, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
+    return std::make_shared<FixedLayoutItem>(63, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
 }
