@@ -121,7 +121,7 @@ public:
     void updatePreview(int index);
     void loadPreview(const std::wstring& path, int rotation);
     void OnSrcListCurrentIdxChanged();
-    void OnSecListSelectIndexesChanged();
+    void OnSrcListSelectIndexesChanged();
 
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();
