@@ -60,6 +60,9 @@ void mainWin::OnDeleteSrcListSelected() {
         }
         kept.push_back(std::move(srcCbModel->items[row]));
     }
+    // Emptied first, and the table told: the table drops every row it shows,
+    // with their selection and focus, so the kept rows come back drawn and
+    // unselected rather than taking over the removed rows' states by index.
     srcCbModel->items.clear();
     srcCbModel->PublishRowsReset();
     srcCbModel->items = std::move(kept);
