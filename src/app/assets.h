@@ -6,5 +6,6 @@
 // The complete ImageMagick executable; empty when the resource is missing.
 std::span<const unsigned char> magickExeData();
 
-// The program's icon as a whole .ico file.
+// The program's icon as a whole .ico file, rebuilt from the window icon the
+// executable carries; empty when the resource is missing.
 std::span<const unsigned char> iconData();

@@ -192,7 +192,7 @@ void mainWin::InitSrcList() {
     srcTv = wm->TableView(srcCbModel, {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}},
                           true, true);
     srcTv->CurrentIndexChanged().Attach([this] { OnSrcListCurrentIdxChanged(); });
-    srcTv->SelectedIndexesChanged().Attach([this] { OnSecListSelectIndexesChanged(); });
+    srcTv->SelectedIndexesChanged().Attach([this] { OnSrcListSelectIndexesChanged(); });
     srcTv->ItemActivated().Attach([this] { OnSrcListCurrentIdxChanged(); });
     srcTv->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
 }
@@ -224,8 +224,7 @@ void mainWin::Starting() {
 }
 
 void mainWin::OnSizeChanged() {
-    // A repaint: fails only for a window already gone.
-    if (auto* bar = wm->Window()->StatusBar()) std::ignore = bar->Invalidate();
+    if (auto* bar = wm->Window()->StatusBar()) bar->Invalidate();
 }
 
 void mainWin::enableButtons(bool enable) {

@@ -132,7 +132,7 @@ public:
     void updatePreview(int index);
     void loadPreview(const std::wstring& path, int rotation);
     void OnSrcListCurrentIdxChanged();
-    void OnSecListSelectIndexesChanged();
+    void OnSrcListSelectIndexesChanged();
     // The preview shown again as the changed "확대하지 않음" gives it.
     void OnNoEnlargeChanged();
 

@@ -14,7 +14,9 @@
 
 namespace {
 
-// Hands freed memory back to the system on every way out of the start.
+// Hands freed memory back to the system on every way out of the start: a job
+// frees its list copies, names and results all at once when it ends, and the
+// window then sits idle, often for long, holding those pages otherwise.
 struct ReturnFreedMemory {
     ~ReturnFreedMemory() {
         _heapmin();

@@ -60,6 +60,10 @@ void mainWin::OnDeleteSrcListSelected() {
         }
         kept.push_back(std::move(srcCbModel->items[row]));
     }
+    // Emptied first, and the table told: the table sets a shorter row count
+    // without redrawing the rows that stay in view, which would go on showing
+    // the removed rows' texts where the kept rows moved up. Emptying it makes
+    // it drop and redraw every row.
     srcCbModel->items.clear();
     srcCbModel->PublishRowsReset();
     srcCbModel->items = std::move(kept);

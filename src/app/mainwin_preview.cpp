@@ -49,7 +49,7 @@ void mainWin::OnSrcListCurrentIdxChanged() {
     enableButtons(true);
 }
 
-void mainWin::OnSecListSelectIndexesChanged() {
+void mainWin::OnSrcListSelectIndexesChanged() {
     const std::vector<int> selected = srcTv->SelectedIndexes();
     if (!selected.empty() && !lastSelectedIdxs.empty()) {
         if (selected.front() == lastSelectedIdxs.front()) {

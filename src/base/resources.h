@@ -3,4 +3,3 @@
 
 #define IDI_TIRVO 7
 #define IDR_MAGICK_EXE 101
-#define IDR_ICON_DATA 102

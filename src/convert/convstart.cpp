@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "base/trace.h"
 #include "convert/naming.h"
 #include "srclist/srclistmodel.h"
 
@@ -29,17 +30,8 @@ int truncated(double v) {
     return static_cast<int>(t);
 }
 
-std::wstring systemReason(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = n && text ? std::wstring(text, n) : std::wstring();
-    if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
-        reason.pop_back();
-    return reason + L" (" + std::to_wstring(code) + L")";
-}
+// The system's text for the code, followed by the code in brackets.
+std::wstring reasonWithCode(DWORD code) { return systemErrorText(code) + L" (" + std::to_wstring(code) + L")"; }
 
 std::wstring fileNameOf(const std::wstring& path) {
     const size_t cut = path.find_last_of(L"\\/");
@@ -139,7 +131,7 @@ std::wstring jobFolderOf(const ConvOptions& options) { return JoinPath({options.
 
 std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder) {
     auto problem = [&](unsigned long code) {
-        return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + systemReason(code), true};
+        return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + reasonWithCode(code), true};
     };
     if (isExistFolder(jobFolder)) return std::nullopt;
     // A folder the system cannot answer for (an unreachable share, a drive
@@ -226,9 +218,9 @@ std::wstring reasonText(const ItemResult& r) {
         case ItemReason::NoOutput: return L"결과 파일이 만들어지지 않았습니다";
         case ItemReason::NotPlaced:
             return L"결과 파일을 제자리로 옮길 수 없습니다" +
-                   (r.systemCode ? L" (" + systemReason(r.systemCode) + L")" : std::wstring());
+                   (r.systemCode ? L" (" + reasonWithCode(r.systemCode) + L")" : std::wstring());
         case ItemReason::Cancelled: return L"취소되어 변환하지 않았습니다";
-        case ItemReason::NoTarget: return L"결과 폴더에 쓸 수 없습니다 (" + systemReason(r.systemCode) + L")";
+        case ItemReason::NoTarget: return L"결과 폴더에 쓸 수 없습니다 (" + reasonWithCode(r.systemCode) + L")";
         case ItemReason::NoMemory: return L"메모리가 부족해 변환하지 못했습니다";
         case ItemReason::ReadsOtherFile:
             return L"다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어 변환하지 않았습니다";

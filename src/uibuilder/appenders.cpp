@@ -26,14 +26,14 @@ Alignment2D textAlignment(LabelAlign align) {
 
 ::PushButton* KelvraUI::PushButton(const std::wstring& text, std::function<void()> onClicked) {
     auto b = made(NewPushButton(CurrentParent()));
-    std::ignore = b->SetText(text);
+    logFailure(b->SetText(text), L"setting the button's text");
     if (onClicked) b->Clicked().Attach(std::move(onClicked));
     return b.get();
 }
 
 ::CheckBox* KelvraUI::CheckBox(const std::wstring& text, bool checked, std::function<void()> onCheckStateChanged) {
     auto c = made(NewCheckBox(CurrentParent()));
-    std::ignore = c->SetText(text);
+    logFailure(c->SetText(text), L"setting the check box's text");
     c->SetChecked(checked);
     if (onCheckStateChanged) c->CheckStateChanged().Attach(std::move(onCheckStateChanged));
     return c.get();
@@ -41,7 +41,7 @@ Alignment2D textAlignment(LabelAlign align) {
 
 ::RadioButton* KelvraUI::RadioButton(const std::wstring& text, PropertyValue value) {
     auto r = made(NewRadioButton(CurrentParent()));
-    std::ignore = r->SetText(text);
+    logFailure(r->SetText(text), L"setting the radio button's text");
     r->SetValue(std::move(value));
     return r.get();
 }
@@ -94,16 +94,16 @@ Spacer* KelvraUI::HSpacer() {
                                  bool multiSelection) {
     auto tv = made(NewTableView(CurrentParent()));
     tv->SetCheckBoxes(checkBoxes);
-    std::ignore = tv->SetMultiSelection(multiSelection);
+    logFailure(tv->SetMultiSelection(multiSelection), L"setting the table's selection mode");
     if (MaybeError err = tv->SetModel(std::move(model))) stop(err->Message());
     for (const TvHeader& h : headers) {
         auto c = NewTableViewColumn();
-        std::ignore = c->SetTitle(h.Title);
-        std::ignore = c->SetWidth(h.Width);
+        logFailure(c->SetTitle(h.Title), L"setting the column's title");
+        logFailure(c->SetWidth(h.Width), L"setting the column's width");
         // Compared exactly: "Left" or "" leave the default.
-        if (h.Align == L"left") std::ignore = c->SetAlignment(AlignNear);
-        else if (h.Align == L"center") std::ignore = c->SetAlignment(AlignCenter);
-        else if (h.Align == L"right") std::ignore = c->SetAlignment(AlignFar);
+        if (h.Align == L"left") logFailure(c->SetAlignment(AlignNear), L"aligning the column");
+        else if (h.Align == L"center") logFailure(c->SetAlignment(AlignCenter), L"aligning the column");
+        else if (h.Align == L"right") logFailure(c->SetAlignment(AlignFar), L"aligning the column");
         if (MaybeError err = tv->Columns().Add(c)) stop(err->Message());
     }
     return tv.get();

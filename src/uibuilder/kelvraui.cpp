@@ -5,8 +5,9 @@
 #include "base/paths.h"
 #include "toolkit/layout/layout.h"
 
-// The builder reports nothing of the toolkit's setters: the values it passes
-// are valid, and a refused system call leaves the window as the system made it.
+// A setter the toolkit refuses is recorded in the trace and the window goes on
+// as the system made it: the builder's values are valid, so a refusal is the
+// system's, and the caller could do nothing better about it.
 
 namespace {
 
@@ -26,17 +27,18 @@ std::shared_ptr<LayoutBase> newLayout(LayoutKind kind) {
 std::shared_ptr<LayoutBase> layoutFor(LayoutOp op, LayoutKind kind) {
     if (op == LayoutOp::GroupBox && kind == LayoutKind::Flow) kind = LayoutKind::Vertical;
     std::shared_ptr<LayoutBase> layout = newLayout(kind);
-    std::ignore = layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9});
-    std::ignore = layout->SetSpacing(6);
+    logFailure(layout->SetMargins(op == LayoutOp::Composite ? Margins{} : Margins{9, 9, 9, 9}),
+               L"setting the layout's margins");
+    logFailure(layout->SetSpacing(6), L"setting the layout's spacing");
     return layout;
 }
 
 void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::optional<Margins> margins,
                       LayoutKind kind) {
     auto layout = layoutFor(LayoutOp::Form, kind);
-    if (margins) std::ignore = layout->SetMargins(*margins);
-    std::ignore = form->SetLayout(layout);
-    if (theBuilderIcon) std::ignore = form->SetIcon(theBuilderIcon);
+    if (margins) logFailure(layout->SetMargins(*margins), L"setting the form layout's margins");
+    logFailure(form->SetLayout(layout), L"giving the form its layout");
+    if (theBuilderIcon) logFailure(form->SetIcon(theBuilderIcon), L"giving the form its icon");
     std::weak_ptr<KelvraUI> weak = ui;
     form->Closing().Attach([weak](bool& canceled, CloseReason) {
         if (auto self = weak.lock()) self->closeCheck(canceled);
@@ -48,13 +50,13 @@ void installFormParts(const std::shared_ptr<KelvraUI>& ui, FormBase* form, std::
 std::shared_ptr<KelvraUI> NewMainWindowAt(const std::wstring& title, int x, int y, int width, int height,
                                           std::optional<Margins> margins, LayoutKind kind) {
     auto ui = std::make_shared<KelvraUI>();
-    auto mw = NewMainWindowWithCfg({L"default drabex winname", {x, y, width, height}});
-    if (!mw) stop(L"create window failed. please check manifest and .syso");
+    auto mw = NewMainWindowWithCfg({title, {x, y, width, height}});
+    if (!mw) stop(L"create window failed: " + mw.error().Message());
     ui->window = *mw;
     MainWindow* w = ui->window.get();
-    std::ignore = w->SetTitle(title);
-    std::ignore = w->SetWidth(width);
-    std::ignore = w->SetHeight(height);
+    logFailure(w->SetTitle(title), L"setting the window's title");
+    logFailure(w->SetWidth(width), L"setting the window's width");
+    logFailure(w->SetHeight(height), L"setting the window's height");
     installFormParts(ui, w, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
     w->Starting().Attach([weak] {
@@ -78,10 +80,10 @@ std::shared_ptr<KelvraUI> NewDialog(MainWindow* owner, const std::wstring& title
     if (!dlg) stop(dlg.error().Message());
     ui->dialog = *dlg;
     Dialog* d = ui->dialog.get();
-    std::ignore = d->SetTitle(title);
-    std::ignore = d->SetWidth(width);
-    std::ignore = d->SetHeight(height);
-    std::ignore = d->SetMinMaxSize({width, height}, {width, height});
+    logFailure(d->SetTitle(title), L"setting the dialog's title");
+    logFailure(d->SetWidth(width), L"setting the dialog's width");
+    logFailure(d->SetHeight(height), L"setting the dialog's height");
+    logFailure(d->SetMinMaxSize({width, height}, {width, height}), L"fixing the dialog's size");
     ui->NoResize();
     installFormParts(ui, d, margins, kind);
     std::weak_ptr<KelvraUI> weak = ui;
@@ -126,8 +128,8 @@ Container* KelvraUI::CurrentParent() const {
 ::GroupBox* KelvraUI::GroupBox(const std::wstring& title, LayoutKind kind) {
     auto g = NewGroupBox(CurrentParent());
     if (!g) stop(g.error().Message());
-    if (!title.empty()) std::ignore = (*g)->SetTitle(title);
-    std::ignore = (*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind));
+    if (!title.empty()) logFailure((*g)->SetTitle(title), L"setting the group box's title");
+    logFailure((*g)->SetLayout(layoutFor(LayoutOp::GroupBox, kind)), L"giving the group box its layout");
     parentList.push_back(g->get());
     return g->get();
 }

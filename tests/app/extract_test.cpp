@@ -174,4 +174,9 @@ TEST(IconData, IsAnIcoWithNineSquareImages) {
     }
 }
 
+TEST(IconData, IsTheIconFileByteForByte) {
+    const auto ico = iconData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ico.data()), ico.size()), readFile(fixture(L"tirvo.ico")));
+}
+
 }  // namespace

@@ -134,7 +134,7 @@ void applyPrefixes(mainWin& w, const std::array<const wchar_t*, kRows>& prefixes
     for (const auto& [prefix, rows] : rowsOf) {
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes(rows));
         typeText(w.prefixEdit, prefix);
-        click(w.buttons[2]);
+        click(button(w, L"선택된 파일에 적용"));
     }
     for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(w.srcCbModel->items[i].Prefix, prefixes[i]) << i;
 }
@@ -238,7 +238,7 @@ TEST(MainWinConvert, EveryFormatSizeAndNamingPartThroughTheWindow) {
             const std::wstring before = dateString();
             {
                 ScreenWatcher watcher(main, L"변환중...");
-                click(w.buttons[5]);
+                click(button(w, L"변환시작"));
                 EXPECT_TRUE(watcher.sawDialog());
                 pumpFor(100);
                 ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(kRows, job)});
@@ -469,12 +469,12 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
         click(w.widthRadio);
         typeText(w.prefixEdit, L"keep");
         typeText(w.targetPath, L"C:\\elsewhere");
-        for (auto* b : {w.buttons[6], w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
+        for (auto* b : {button(w, L"초기화"), w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
         {
             PressWatch watch(L"원본 파일 목록 생성중");
             ASSERT_TRUE(watch.hooked());
             ClicksDuringDialog clicks(main, L"원본 파일 목록 생성중",
-                                      {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()},
+                                      {button(w, L"초기화")->Handle(), w.btnSrcToTargetPath->Handle()},
                                       [&] { return watch.presses().size(); });
             click(w.btnSrcPath);
             ASSERT_TRUE(clicks.clicked());
@@ -493,8 +493,8 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
         ASSERT_TRUE(bringToTopAt(main, centreOf(w.btnSrcToTargetPath->Handle())));
         realClick(centreOf(w.btnSrcToTargetPath->Handle()));
         EXPECT_TRUE(pumpUntil([&] { return w.targetPath->Text() == root.path(); }, 5000));
-        ASSERT_TRUE(bringToTopAt(main, centreOf(w.buttons[6]->Handle())));
-        realClick(centreOf(w.buttons[6]->Handle()));
+        ASSERT_TRUE(bringToTopAt(main, centreOf(button(w, L"초기화")->Handle())));
+        realClick(centreOf(button(w, L"초기화")->Handle()));
         EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 0; }, 5000));
         EXPECT_EQ(w.prefixEdit->Text(), L"");
     });
@@ -521,14 +521,14 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
         typeText(w.workNameEdit, L"job");
         typeText(w.targetPath, root / L"out");
         typeText(w.prefixEdit, L"keep");
-        for (auto* b : {w.buttons[6], w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
+        for (auto* b : {button(w, L"초기화"), w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
         {
             ScreenWatcher boxes(main);
             PressWatch watch(L"변환중...");
             ASSERT_TRUE(watch.hooked());
-            ClicksDuringDialog clicks(main, L"변환중...", {w.buttons[6]->Handle(), w.btnSrcToTargetPath->Handle()},
+            ClicksDuringDialog clicks(main, L"변환중...", {button(w, L"초기화")->Handle(), w.btnSrcToTargetPath->Handle()},
                                       [&] { return watch.presses().size(); });
-            click(w.buttons[5]);
+            click(button(w, L"변환시작"));
             ASSERT_TRUE(clicks.clicked());
             EXPECT_TRUE(clicks.mainDisabled());
             EXPECT_TRUE(clicks.dialogRefusedClose());
@@ -543,8 +543,8 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
         EXPECT_EQ(listFiles(root / L"out\\job").size(), 4u);
         expectEverythingEnabled(w);
 
-        ASSERT_TRUE(bringToTopAt(main, centreOf(w.buttons[6]->Handle())));
-        realClick(centreOf(w.buttons[6]->Handle()));
+        ASSERT_TRUE(bringToTopAt(main, centreOf(button(w, L"초기화")->Handle())));
+        realClick(centreOf(button(w, L"초기화")->Handle()));
         EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 0; }, 5000));
     });
     size_t starts = 0;

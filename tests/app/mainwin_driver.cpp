@@ -1,5 +1,6 @@
 #include "app/mainwin_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <commctrl.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/windowsupport.h"
+#include "win32/text.h"
 
 namespace testing_support {
 
@@ -55,6 +57,16 @@ HDROP dropOf(const std::vector<std::wstring>& paths) {
 }
 
 void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }
+
+PushButton* button(const mainWin& w, const std::wstring& caption) {
+    for (PushButton* b : w.buttons) {
+        wchar_t text[256] = {};
+        InternalGetWindowText(b->Handle(), text, 256);
+        if (caption == text) return b;
+    }
+    ADD_FAILURE() << "no command button with the caption " << win32::Narrow(caption);
+    std::abort();
+}
 
 void typeText(WindowBase* edit, const std::wstring& text) {
     SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -68,6 +68,9 @@ private:
 };
 
 void click(Button* b);
+// The main window's command button with that caption, read without a message
+// to the window so that any thread may ask; a failed test when there is none.
+PushButton* button(const mainWin& w, const std::wstring& caption);
 // Types into an edit as the system does for a paste: the text replaced whole.
 void typeText(WindowBase* edit, const std::wstring& text);
 // The rows as the table's list view shows them: folder and file name.

@@ -70,7 +70,7 @@ TEST(MainWinList, DeletingRowsKeepsTheRestInOrderAndPreviewsTheRightRow) {
             const std::wstring seventh = w.srcCbModel->items[7].FullPath();
             ASSERT_FALSE(w.srcTv->SetSelectedIndexes(c.selected));
             if (c.byKey) pressKey(w.srcTv->hwndNormalLV, VK_DELETE);
-            else click(w.buttons[0]);
+            else click(button(w, L"선택된 파일 리스트에서 삭제"));
             EXPECT_EQ(fileNames(w), c.left);
             EXPECT_EQ(shownRows(w.srcTv).size(), c.left.size());
             EXPECT_EQ(w.lastPreviewIdx, c.previewed);
@@ -88,7 +88,7 @@ TEST(MainWinList, DeletingRowsKeepsTheRestInOrderAndPreviewsTheRightRow) {
         // Nothing selected: nothing deleted.
         w.useSourceFolder(folder);
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
-        click(w.buttons[0]);
+        click(button(w, L"선택된 파일 리스트에서 삭제"));
         EXPECT_EQ(w.srcCbModel->RowCount(), 10);
     });
 }
@@ -126,10 +126,10 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
         clickCheckBox(w.srcTv, 4);
         ASSERT_TRUE(w.srcCbModel->items[0].checked && w.srcCbModel->items[4].checked);
         typeText(w.prefixEdit, L"바다");
-        click(w.buttons[1]);
+        click(button(w, L"체크된 파일에 적용"));
         expected[0] = expected[4] = L"바다";
         EXPECT_EQ(prefixes(), expected) << "the selection does not matter";
-        click(w.buttons[2]);
+        click(button(w, L"선택된 파일에 적용"));
         expected[1] = expected[2] = L"바다";
         EXPECT_EQ(prefixes(), expected);
 
@@ -145,7 +145,7 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
         size_t boxes = 0;
         for (auto [text, message] : refused) {
             typeText(w.prefixEdit, text);
-            click(boxes % 2 ? w.buttons[1] : w.buttons[2]);
+            click(boxes % 2 ? button(w, L"체크된 파일에 적용") : button(w, L"선택된 파일에 적용"));
             ++boxes;
             ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == boxes; }, 10000));
             EXPECT_EQ(watcher.boxes().back().text, message);
@@ -155,7 +155,7 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
 
         // An empty prefix clears the checked rows' prefixes.
         typeText(w.prefixEdit, L"");
-        click(w.buttons[1]);
+        click(button(w, L"체크된 파일에 적용"));
         expected[0] = expected[4] = L"";
         EXPECT_EQ(prefixes(), expected);
         EXPECT_EQ(watcher.boxes().size(), boxes);
@@ -183,7 +183,7 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
         // Row 3 alone turned: the preview stays on row 5, the row shown last.
         std::vector<std::wstring> shown;
         for (int i = 0; i < 4; ++i) {
-            click(w.buttons[4]);
+            click(button(w, L"회전 ->"));
             shown.push_back(cellText(w.srcTv, 3, 3));
         }
         EXPECT_EQ(shown, (std::vector<std::wstring>{L"90", L"180", L"270", L"0"}));
@@ -204,7 +204,7 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
         w.srcCbModel->items[3].Rotate = 270;
         w.srcCbModel->items[5].Rotate = -90;
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes({3}));
-        click(w.buttons[3]);
+        click(button(w, L"<- 회전"));
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes({5}));
         pressKey(w.wm->Window()->Handle(), VK_RIGHT);
         EXPECT_EQ(w.srcCbModel->items[3].Rotate, 180);
@@ -214,7 +214,7 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
         // Without a selection nothing turns, but the table takes the focus.
         ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
         SetFocus(w.prefixEdit->Handle());
-        click(w.buttons[4]);
+        click(button(w, L"회전 ->"));
         EXPECT_EQ(GetFocus(), lv);
         int sum = 0;
         for (const auto& item : w.srcCbModel->items) sum += std::abs(item.Rotate);
@@ -273,7 +273,7 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
         clickCheckBox(w.srcTv, halves);
         clickCheckBox(w.srcTv, jpg);
         typeText(w.prefixEdit, L"선물");
-        click(w.buttons[1]);
+        click(button(w, L"체크된 파일에 적용"));
         clickRow(w.srcTv, webp);
         typeText(w.prefixEdit, L"web");
         pressKey(lv, VK_RETURN);
@@ -292,7 +292,7 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
         setup.reset();
         {
             ScreenWatcher job(w.wm->Window()->Handle(), L"변환중...");
-            click(w.buttons[5]);
+            click(button(w, L"변환시작"));
             EXPECT_TRUE(job.sawDialog());
             EXPECT_EQ(job.texts(), std::vector<std::wstring>{allConverted(3, out + L"\\job")});
         }

@@ -27,7 +27,7 @@ void setCheck(CheckBox* box, bool on) {
 void convertAs(mainWin& w, const std::wstring& target, const std::wstring& job, int rows) {
     typeText(w.workNameEdit, job);
     ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDNO);
-    click(w.buttons[5]);
+    click(button(w, L"변환시작"));
     pumpFor(100);
     ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(rows, target + L"\\" + job)});
 }

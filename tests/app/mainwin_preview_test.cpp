@@ -64,7 +64,7 @@ TEST(MainWinPreview, TheViewShowsTheImageAsItWillComeOutTurned) {
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.25, 0.5)), "red");
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.75, 0.5)), "blue");
 
-        click(w.buttons[4]);
+        click(button(w, L"회전 ->"));
         EXPECT_EQ(cellText(w.srcTv, 1, 3), L"90");
         ASSERT_TRUE(waitForPreview(w, halves, 90));
         EXPECT_EQ(w.currImage->Size().Height, 2 * w.currImage->Size().Width);
@@ -128,7 +128,7 @@ TEST(MainWinPreview, RowsShownAlreadyAreNotLoadedAgainAndSelectionsPreviewTheirM
 
         // After a reset the same source is loaded again.
         const std::shared_ptr<Image> before = w.currImage;
-        click(w.buttons[6]);
+        click(button(w, L"초기화"));
         EXPECT_EQ(w.srcCbModel->RowCount(), 0);
         w.useSourceFolder(folder);
         clickRow(w.srcTv, 4);
@@ -194,7 +194,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         ASSERT_TRUE(pumpUntil([&] { return runs("start") == 1; }, 10000));
 
         const ULONGLONG before = GetTickCount64();
-        click(w.buttons[6]);
+        click(button(w, L"초기화"));
         EXPECT_LT(GetTickCount64() - before, 100u) << "초기화 does not wait for the preview";
         EXPECT_EQ(w.srcCbModel->RowCount(), 0);
 

@@ -194,7 +194,7 @@ TEST(MainWinProgress, TheDialogShowsTheCountAndTheImageAndEndsAtTheTotal) {
         {
             DialogWatch watch;
             ScreenWatcher boxes(w.wm->Window()->Handle(), L"", IDYES);
-            click(w.buttons[5]);
+            click(button(w, L"변환시작"));
             pumpFor(100);
             const auto counts = watch.counts();
             ASSERT_FALSE(counts.empty());
@@ -236,7 +236,7 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
                 // Stopped once an image is done, with others at work.
                 DialogWatch watch(1, how);
                 ScreenWatcher boxes(w.wm->Window()->Handle());
-                click(w.buttons[5]);
+                click(button(w, L"변환시작"));
                 pumpFor(100);
                 ASSERT_TRUE(watch.pressed());
                 EXPECT_TRUE(watch.closeRefused()) << "the close box still does nothing";
@@ -304,7 +304,7 @@ TEST(MainWinProgress, TheTaskbarButtonFollowsTheJobPausesForTheQuestionTurnsRedA
         typeText(w.targetPath, root / L"out");
         typeText(w.workNameEdit, L"bar");
         ScreenWatcher boxes(w.wm->Window()->Handle(), L"", IDNO);
-        click(w.buttons[5]);
+        click(button(w, L"변환시작"));
         pumpFor(100);
         ASSERT_EQ(boxes.texts().size(), 2u) << "the question and the end";
     });

@@ -169,7 +169,7 @@ TEST(MainWin, ResizeModePresetsPathsAndReset) {
         typeText(w.workNameEdit, L"trip");
         w.lastPreviewPath = L"C:\\a\\x.jpg";
         w.lastPreviewRotate = 90;
-        click(w.buttons[6]);
+        click(button(w, L"초기화"));
         EXPECT_EQ(w.srcCbModel->RowCount(), 0);
         EXPECT_EQ(SendMessageW(w.srcTv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0), 0);
         EXPECT_EQ(w.prefixEdit->Text(), L"");
@@ -196,7 +196,7 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
     runMain(w, [&] {
         HWND main = w.wm->Window()->Handle();
         ScreenWatcher watcher(main);
-        Button* start = w.buttons[5];
+        Button* start = button(w, L"변환시작");
         // A box is modal: the click returns once the watcher has read and
         // dismissed it, so each press has shown exactly one more.
         size_t shown = 0;
@@ -248,7 +248,7 @@ TEST(MainWin, EmptyListStillCreatesTheJobFolderAndSaysSo) {
         ScreenWatcher watcher(w.wm->Window()->Handle());
         typeText(w.workNameEdit, L"빈 작업");
         typeText(w.targetPath, root / L"out");
-        click(w.buttons[5]);
+        click(button(w, L"변환시작"));
         EXPECT_TRUE(isExistFolder(root / L"out\\빈 작업"));
         pumpFor(200);
         EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{L"목록에 이미지가 없어 변환하지 않았습니다.\n" + root / L"out\\빈 작업" +
@@ -330,7 +330,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 }
                 ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDOK,
                                       [&] { writeFile(gate, "tried"); });
-                click(w.buttons[5]);
+                click(button(w, L"변환시작"));
                 EXPECT_TRUE(watcher.sawDialog());
                 EXPECT_TRUE(watcher.mainDisabledDuringDialog());
                 EXPECT_TRUE(watcher.dialogRefusedClose());
@@ -380,7 +380,7 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
         click(w.btnSrcToTargetPath);
         ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
         ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
-        click(w.buttons[5]);
+        click(button(w, L"변환시작"));
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
         const SeenBox box = watcher.boxes()[0];
         EXPECT_TRUE(box.owned);

@@ -43,7 +43,7 @@ std::map<std::wstring, std::string> snapshot(const std::wstring& folder, const s
 // Presses "변환시작" with the boxes answered by answer; what they said.
 std::vector<SeenBox> startConversion(mainWin& w, int answer = IDOK) {
     ScreenWatcher watcher(w.wm->Window()->Handle(), L"", answer);
-    click(w.buttons[5]);
+    click(button(w, L"변환시작"));
     pumpFor(100);
     return watcher.boxes();
 }
@@ -238,7 +238,7 @@ TEST(MainWinUserFiles, AnUnreachableTargetIsNamedWithinSecondsAndNothingIsCreate
         typeText(w.workNameEdit, L"trip");
         ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
         const auto started = std::chrono::steady_clock::now();
-        click(w.buttons[5]);
+        click(button(w, L"변환시작"));
         const auto took = std::chrono::steady_clock::now() - started;
         pumpFor(100);
         EXPECT_LT(took, std::chrono::seconds(10));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/trace.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
 #include "toolkit/widgets/label.h"
@@ -207,7 +208,12 @@ TEST(Form, IconIsLoadedPerDPIFromAnIcoFile) {
 TEST(Form, StatusBarCanBeInvalidated) {
     auto tw = newTestWindow(Horizontal, 200, 100);
     ASSERT_NE(tw->window->StatusBar(), nullptr);
-    EXPECT_FALSE(tw->window->StatusBar()->Invalidate());
+    // A refused repaint is recorded in the trace, so an empty trace is a repaint taken.
+    TempDir dir;
+    setTraceFile(dir / L"tirvo.log");
+    tw->window->StatusBar()->Invalidate();
+    setTraceFile(L"");
+    EXPECT_EQ(readFile(dir / L"tirvo.log").find("InvalidateRect"), std::string::npos);
 }
 
 TEST(Form, FocusAndActivationSucceedWhenNothingHadThem) {

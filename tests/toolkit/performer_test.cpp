@@ -21,7 +21,7 @@ namespace {
 std::shared_ptr<ContainerLayoutItem> smallTree() {
     auto root = NewHBoxLayout()->CreateLayoutItem(std::make_shared<LayoutContext>(96));
     for (int i = 0; i < 2; ++i) {
-        auto child = std::make_shared<fixedLayoutItem>(GrowableHorz, Size{80, 20}, Size{40, 20});
+        auto child = std::make_shared<FixedLayoutItem>(GrowableHorz, Size{80, 20}, Size{40, 20});
         child->ctx = root->ctx;
         child->parent = root.get();
         root->children.push_back(child);

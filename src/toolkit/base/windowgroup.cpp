@@ -4,7 +4,7 @@
 
 #include "toolkit/base/error.h"
 
-windowGroupManagerType windowGroupManager;
+WindowGroupManager windowGroupManager;
 
 WindowGroup::WindowGroup(DWORD threadID, std::function<void(DWORD)> completion)
     : threadID_(threadID), completion_(std::move(completion)) {
@@ -68,13 +68,13 @@ void WindowGroup::RunSynchronized() {
     for (auto& f : funcs) guarded(f);
 }
 
-std::shared_ptr<WindowGroup> windowGroupManagerType::Group(DWORD threadID) {
+std::shared_ptr<WindowGroup> WindowGroupManager::Group(DWORD threadID) {
     std::shared_lock lock(mutex_);
     auto it = groups_.find(threadID);
     return it == groups_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<WindowGroup> windowGroupManagerType::CreateGroup(DWORD threadID) {
+std::shared_ptr<WindowGroup> WindowGroupManager::CreateGroup(DWORD threadID) {
     std::shared_ptr<WindowGroup> group = Group(threadID);
     if (!group) {
         std::unique_lock lock(mutex_);
@@ -86,7 +86,7 @@ std::shared_ptr<WindowGroup> windowGroupManagerType::CreateGroup(DWORD threadID)
     return group;
 }
 
-void windowGroupManagerType::removeGroup(DWORD threadID) {
+void WindowGroupManager::removeGroup(DWORD threadID) {
     std::shared_ptr<WindowGroup> keep;  // released after the lock
     std::unique_lock lock(mutex_);
     auto it = groups_.find(threadID);

@@ -60,7 +60,7 @@ public:
     bool OleInitialized() const { return oleInit_; }
 
 private:
-    friend class windowGroupManagerType;
+    friend class WindowGroupManager;
     void disposeIfUnused();
 
     int refs_ = 0;
@@ -75,7 +75,7 @@ private:
     std::map<FormHooks*, formLayoutResult> layoutResultsByForm_;
 };
 
-class windowGroupManagerType {
+class WindowGroupManager {
 public:
     // The group of the thread, or none.
     std::shared_ptr<WindowGroup> Group(DWORD threadID);
@@ -88,7 +88,7 @@ private:
     std::map<DWORD, std::shared_ptr<WindowGroup>> groups_;
 };
 
-extern windowGroupManagerType windowGroupManager;
+extern WindowGroupManager windowGroupManager;
 
 // The registered message that wakes a thread's message loop to drain its queue.
 UINT syncMessage();

@@ -191,7 +191,7 @@ bool routeContainerMessage(ContainerBase* container, HWND hwnd, UINT msg, WPARAM
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if (!(wp->flags & SWP_NOSIZE) && container->layout && container->background &&
             container->background->kind() == Brush::Kind::Null)
-            std::ignore = container->Invalidate();  // A repaint: fails only for a window already gone.
+            container->Invalidate();
         return false;
     }
     default:

@@ -146,7 +146,7 @@ bool FormBase::startLayout() {
         const ::Size ws = windowSizeForClient(cs);
         if (!SetWindowPos(hWnd, nullptr, 0, 0, ws.Width, ws.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
             logLastError(L"growing the form to its minimum size: SetWindowPos");
-        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+        Invalidate();
     }
     SetWindowPos(clientComposite->Handle(), nullptr, 0, client.Y, cs.Width, cs.Height, SWP_NOZORDER | SWP_NOACTIVATE);
     auto root = CreateLayoutItemsForContainer(clientComposite.get());
@@ -317,7 +317,7 @@ LRESULT FormBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         titleChangedPublisher.Publish();
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SYSCOLORCHANGE:
-        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+        Invalidate();
         break;
     case WM_COMMAND:
     case WM_NOTIFY: {

@@ -77,12 +77,12 @@ std::shared_ptr<LayoutItem> createLayoutItemForWidgetWithContext(WidgetBase* wid
 
 namespace {
 
-struct focusSearch {
+struct FocusSearch {
     HWND found = nullptr;
 };
 
 BOOL CALLBACK findFocusCandidate(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<focusSearch*>(lParam);
+    auto* search = reinterpret_cast<FocusSearch*>(lParam);
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd) || !(style & WS_TABSTOP)) return TRUE;
     if (WindowBase* w = windowFromHandle(hwnd); w && w->AsWidgetBase() && !w->AsWidgetBase()->focusableAfterLayout())
@@ -102,7 +102,7 @@ void focusFirstCandidate(FormBase* form) {
         give = top && top->AsFormBase() && top != form;
     }
     if (!give) return;
-    focusSearch search;
+    FocusSearch search;
     EnumChildWindows(form->clientComposite->Handle(), findFocusCandidate, reinterpret_cast<LPARAM>(&search));
     if (!search.found) return;
     for (HWND h = search.found; h; h = GetParent(h)) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/resources.h"
+#include "base/trace.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/form.h"
 #include "toolkit/core/widget.h"
@@ -356,14 +357,13 @@ void WindowBase::SetSuspended(bool suspend) {
     if (visible) SendMessageW(hWnd, WM_SETREDRAW, suspend ? FALSE : TRUE, 0);
     suspended = suspend;
     if (!suspend && visible) {
-        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+        Invalidate();
         RequestLayout();
     }
 }
 
-MaybeError WindowBase::Invalidate() {
-    if (!InvalidateRect(hWnd, nullptr, TRUE)) return Error(L"InvalidateRect failed");
-    return std::nullopt;
+void WindowBase::Invalidate() {
+    if (!InvalidateRect(hWnd, nullptr, TRUE)) logLastError(L"repainting a window: InvalidateRect");
 }
 
 void WindowBase::RequestLayout() {

@@ -122,7 +122,9 @@ public:
     virtual MaybeError SetFocus();
     bool Suspended() const { return suspended; }
     virtual void SetSuspended(bool suspend);
-    virtual MaybeError Invalidate();
+    // A repaint of the whole window. It fails only for a window already gone,
+    // which nobody can act on, so the failure is only recorded.
+    virtual void Invalidate();
     // Asks for a layout pass of the form that holds the window.
     virtual void RequestLayout();
 

@@ -2,13 +2,13 @@
 
 #include "toolkit/layout/layoutitem.h"
 
-std::vector<flowLayoutItem::section> flowLayoutItem::sectionsForPrimarySize(int width) {
+std::vector<flowLayoutItem::Section> flowLayoutItem::sectionsForPrimarySize(int width) {
     const int dpi = ctx ? ctx->dpi : 96;
     const Margins m = MarginsFrom96DPI(margins96dpi, dpi);
     const int spacing = IntFrom96DPI(spacing96dpi, dpi);
     const int available = width - m.HNear - m.HFar;
-    std::vector<section> rows;
-    section row;
+    std::vector<Section> rows;
+    Section row;
     row.primarySpaceLeft = available;
     for (auto& child : children) {
         LayoutItem* item = child.get();
@@ -19,11 +19,11 @@ std::vector<flowLayoutItem::section> flowLayoutItem::sectionsForPrimarySize(int 
             row.primarySpaceLeft -= min.Width;
             row.secondaryMinSize = min.Height;
             rows.push_back(std::move(row));
-            row = section{};
+            row = Section{};
             row.primarySpaceLeft = available;
         } else if (!row.items.empty() && row.primarySpaceLeft < spacing + min.Width) {
             rows.push_back(std::move(row));
-            row = section{};
+            row = Section{};
             row.items.push_back({item, min});
             row.primarySpaceLeft = available - min.Width;
             row.secondaryMinSize = min.Height;
@@ -42,7 +42,7 @@ std::vector<flowLayoutItem::section> flowLayoutItem::sectionsForPrimarySize(int 
     return rows;
 }
 
-int flowLayoutItem::rowItemHeight(const section& s, const std::vector<LayoutResultItem>& results) {
+int flowLayoutItem::rowItemHeight(const Section& s, const std::vector<LayoutResultItem>& results) {
     int f = 0;
     for (size_t i = 0; i < s.items.size() && i < results.size(); ++i) {
         LayoutItem* item = s.items[i].first;
@@ -57,7 +57,7 @@ std::vector<LayoutResultItem> flowLayoutItem::PerformLayout() {
     const Margins m = MarginsFrom96DPI(margins96dpi, dpi);
     const int spacing = IntFrom96DPI(spacing96dpi, dpi);
     const Size client = geometry.ClientSize;
-    std::vector<section> rows = sectionsForPrimarySize(client.Width);
+    std::vector<Section> rows = sectionsForPrimarySize(client.Width);
     std::vector<LayoutResultItem> out;
     int y = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -86,7 +86,7 @@ Size flowLayoutItem::MinSizeForSize(Size size) {
     const int dpi = ctx ? ctx->dpi : 96;
     const Margins m = MarginsFrom96DPI(margins96dpi, dpi);
     const int spacing = IntFrom96DPI(spacing96dpi, dpi);
-    std::vector<section> rows = sectionsForPrimarySize(size.Width);
+    std::vector<Section> rows = sectionsForPrimarySize(size.Width);
     int width = 0;
     int height = m.VNear + m.VFar;
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -80,9 +80,9 @@ public:
 };
 
 // A widget's item whose sizes were measured when the tree was built.
-class fixedLayoutItem : public LayoutItem {
+class FixedLayoutItem : public LayoutItem {
 public:
-    fixedLayoutItem(LayoutFlags flags, Size ideal, Size min) : flags_(flags), ideal_(ideal), min_(min) {}
+    FixedLayoutItem(LayoutFlags flags, Size ideal, Size min) : flags_(flags), ideal_(ideal), min_(min) {}
     LayoutFlags Flags() const override { return flags_; }
     bool IsMinSizer() const override { return true; }
     Size MinSize() override { return min_; }
@@ -155,13 +155,13 @@ public:
     std::map<HWND, int> hwnd2StretchFactor;
 
 private:
-    struct section {
+    struct Section {
         std::vector<std::pair<LayoutItem*, Size>> items;
         int primarySpaceLeft = 0;
         int secondaryMinSize = 0;
     };
-    std::vector<section> sectionsForPrimarySize(int width);
-    int rowItemHeight(const section& s, const std::vector<LayoutResultItem>& results);
+    std::vector<Section> sectionsForPrimarySize(int width);
+    int rowItemHeight(const Section& s, const std::vector<LayoutResultItem>& results);
 };
 
 // A box's flags: 15 without children, else the union of the flags of the

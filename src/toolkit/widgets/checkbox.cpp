@@ -45,5 +45,5 @@ void CheckBox::onClick() {
 
 std::shared_ptr<LayoutItem> CheckBox::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     const ::Size s = buttonSize(ctx->dpi);
-    return std::make_shared<fixedLayoutItem>(0, s, s);
+    return std::make_shared<FixedLayoutItem>(0, s, s);
 }

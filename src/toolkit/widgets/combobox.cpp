@@ -49,7 +49,8 @@ MaybeError ComboBox::SetModel(std::vector<std::wstring> items) {
     if (MaybeError err = resetItems()) return err;
     if (!Editable() && model.size() == 1)
         if (MaybeError err = SetCurrentIndex(0)) return err;
-    return Invalidate();
+    Invalidate();
+    return std::nullopt;
 }
 
 MaybeError ComboBox::resetItems() {
@@ -103,7 +104,7 @@ std::shared_ptr<LayoutItem> ComboBox::CreateLayoutItem(const std::shared_ptr<Lay
                                itemWidth + GetSystemMetricsForDpi(SM_CXVSCROLL, ctx->dpi) + 8);
     const int height = dialogUnitsToPixels(Font(), ctx->dpi, {0, 12}).Height + 1;
     const ::LayoutFlags flags = Editable() ? (GrowableHorz | GreedyHorz) : GrowableHorz;
-    return std::make_shared<fixedLayoutItem>(flags, ::Size{width, height}, ::Size{width, height});
+    return std::make_shared<FixedLayoutItem>(flags, ::Size{width, height}, ::Size{width, height});
 }
 
 LRESULT ComboBox::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -57,8 +57,7 @@ LRESULT CustomWidget::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (paintMode != PaintNormal) return 1;
         break;
     case WM_WINDOWPOSCHANGED:
-        // A repaint: fails only for a window already gone.
-        if (!(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE) && invalidatesOnResize) std::ignore = Invalidate();
+        if (!(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE) && invalidatesOnResize) Invalidate();
         break;
     default:
         break;

@@ -6,7 +6,7 @@
 namespace {
 
 // Holds the inner composite's item; places it inside the frame.
-class groupBoxLayoutItem : public ContainerLayoutItem {
+class GroupBoxLayoutItem : public ContainerLayoutItem {
 public:
     LayoutFlags Flags() const override { return children.empty() ? 0 : children[0]->Flags(); }
     bool IsMinSizer() const override { return true; }
@@ -98,7 +98,7 @@ MaybeError GroupBox::SetTitle(const std::wstring& title) {
 }
 
 std::shared_ptr<LayoutItem> GroupBox::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    auto item = std::make_shared<groupBoxLayoutItem>();
+    auto item = std::make_shared<GroupBoxLayoutItem>();
     item->ctx = ctx;
     item->pos = {::IntFrom96DPI(1, ctx->dpi), calculateTextSize(Font(), ctx->dpi, L"gM").Height};
     if (composite->layout) {

@@ -23,7 +23,7 @@ Result<std::shared_ptr<ImageView>> NewImageView(Container* parent) {
 void ImageView::SetMode(ImageViewMode m) {
     if (m == mode) return;
     mode = m;
-    std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+    Invalidate();
     RequestLayout();
 }
 
@@ -32,19 +32,19 @@ MaybeError ImageView::SetImage(std::shared_ptr<::Image> value) {
     const ::Size oldSize = image ? image->Size() : ::Size{};
     const ::Size newSize = value ? value->Size() : ::Size{};
     image = std::move(value);
-    MaybeError err = Invalidate();
+    Invalidate();
     if (mode == ImageViewModeNatural && oldSize != newSize) RequestLayout();
     imageChangedPublisher.Publish();
-    return err;
+    return std::nullopt;
 }
 
 MaybeError ImageView::SetMargin(int margin) {
     if (margin == margin96dpi) return std::nullopt;
     margin96dpi = margin;
-    MaybeError err = Invalidate();
+    Invalidate();
     if (mode == ImageViewModeNatural) RequestLayout();
     marginChangedPublisher.Publish();
-    return err;
+    return std::nullopt;
 }
 
 MaybeError ImageView::drawImage(HDC dc) {
@@ -94,7 +94,7 @@ std::shared_ptr<LayoutItem> ImageView::CreateLayoutItem(const std::shared_ptr<La
     if (mode == ImageViewModeNatural) {
         ::Size s = image && image->Size() != ::Size{} ? SizeFrom96DPI(image->Size(), dpi) : SizeFrom96DPI({100, 100}, dpi);
         if (image) s = {s.Width + 2 * m, s.Height + 2 * m};
-        return std::make_shared<fixedLayoutItem>(0, s, s);
+        return std::make_shared<FixedLayoutItem>(0, s, s);
     }
-    return std::make_shared<fixedLayoutItem>(63, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
+    return std::make_shared<FixedLayoutItem>(63, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
 }

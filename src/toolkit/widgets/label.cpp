@@ -10,7 +10,7 @@ Result<std::shared_ptr<Label>> NewLabelWithStyle(Container* parent, DWORD style)
     return l;
 }
 
-MaybeError staticBase::initStatic(Container* parent, DWORD style) {
+MaybeError StaticBase::initStatic(Container* parent, DWORD style) {
     if (MaybeError err = InitWidget(this, parent, staticWindowClass, WS_VISIBLE | (style & WS_BORDER), WS_EX_CONTROLPARENT))
         return err;
     auto inner = NewNativePart(this, L"static", WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, {}, 0);
@@ -25,7 +25,7 @@ MaybeError staticBase::initStatic(Container* parent, DWORD style) {
     return std::nullopt;
 }
 
-bool staticBase::partWndProc(WindowBase*, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+bool StaticBase::partWndProc(WindowBase*, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     // The inner static answers hit tests itself and shows the tooltip.
     if (msg == WM_NCHITTEST) {
         result = HTCLIENT;
@@ -38,12 +38,12 @@ bool staticBase::partWndProc(WindowBase*, HWND hwnd, UINT msg, WPARAM wParam, LP
     return false;
 }
 
-void staticBase::Dispose() {
+void StaticBase::Dispose() {
     hwndStatic = nullptr;
     WidgetBase::Dispose();
 }
 
-MaybeError staticBase::SetTextAlignment(Alignment2D a) {
+MaybeError StaticBase::SetTextAlignment(Alignment2D a) {
     if (a > 9) return Error(L"invalid Alignment value");
     if (a == textAlignment) return std::nullopt;
     LONG_PTR style = GetWindowLongPtrW(hwndStatic, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_LEFT | SS_CENTER | SS_RIGHT);
@@ -65,7 +65,7 @@ MaybeError staticBase::SetTextAlignment(Alignment2D a) {
     return std::nullopt;
 }
 
-::Size staticBase::textSize(int dpi) {
+::Size StaticBase::textSize(int dpi) {
     const std::shared_ptr<::Font> f = Font();
     const std::wstring content = text();
     std::wstring key = std::to_wstring(dpi) + L"|" + (f ? f->Family() + L"|" + std::to_wstring(f->PointSize()) + L"|" +
@@ -77,7 +77,7 @@ MaybeError staticBase::SetTextAlignment(Alignment2D a) {
     return s;
 }
 
-void staticBase::placeInnerStatic() {
+void StaticBase::placeInnerStatic() {
     if (!hwndStatic) return;
     const Rect client = ClientBoundsPixels();
     Rect r = client;
@@ -90,7 +90,7 @@ void staticBase::placeInnerStatic() {
     MoveWindow(hwndStatic, r.X, r.Y, r.Width, r.Height, TRUE);
 }
 
-LRESULT staticBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT StaticBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_WINDOWPOSCHANGED:
         if (!(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE)) placeInnerStatic();
@@ -128,9 +128,9 @@ std::shared_ptr<LayoutItem> Label::CreateLayoutItem(const std::shared_ptr<Layout
         s.Width += ::IntFrom96DPI(2, ctx->dpi);
         s.Height += ::IntFrom96DPI(4, ctx->dpi);
     }
-    if (horizontalPart(textAlignment) != AlignPart::Near) return std::make_shared<fixedLayoutItem>(GrowableHorz, s, s);
-    if (ellipsisMode != EllipsisNone) return std::make_shared<fixedLayoutItem>(ShrinkableHorz, s, ::Size{0, s.Height});
-    return std::make_shared<fixedLayoutItem>(0, s, s);
+    if (horizontalPart(textAlignment) != AlignPart::Near) return std::make_shared<FixedLayoutItem>(GrowableHorz, s, s);
+    if (ellipsisMode != EllipsisNone) return std::make_shared<FixedLayoutItem>(ShrinkableHorz, s, ::Size{0, s.Height});
+    return std::make_shared<FixedLayoutItem>(0, s, s);
 }
 
 void Label::SetEllipsisMode(::EllipsisMode mode) {

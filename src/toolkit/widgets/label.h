@@ -5,14 +5,14 @@
 
 enum EllipsisMode { EllipsisNone = 0, EllipsisEnd = SS_ENDELLIPSIS, EllipsisPath = SS_PATHELLIPSIS };
 
-class staticBase : public WidgetBase {
+class StaticBase : public WidgetBase {
 public:
     Alignment2D TextAlignment() const { return textAlignment; }
     MaybeError SetTextAlignment(Alignment2D a);
     COLORREF TextColor() const { return textColor; }
     void SetTextColor(COLORREF c) {
         textColor = c;
-        std::ignore = Invalidate();  // A repaint: fails only for a window already gone.
+        Invalidate();
     }
     COLORREF textColorOverride() const override { return textColor; }
 
@@ -32,7 +32,7 @@ protected:
     ::Size textSize(int dpi);
 };
 
-class Label : public staticBase {
+class Label : public StaticBase {
 public:
     std::wstring Text() const { return text(); }
     // Sets both windows' text when it differs, requests a layout, then TextChanged.

@@ -57,7 +57,7 @@ std::shared_ptr<LayoutItem> LineEdit::CreateLayoutItem(const std::shared_ptr<Lay
     const int limit = MaxLength();
     const int height = dialogUnitsToPixels(Font(), ctx->dpi, {0, 12}).Height;
     const ::LayoutFlags flags = limit < 30 ? (ShrinkableHorz | GrowableHorz) : (ShrinkableHorz | GrowableHorz | GreedyHorz);
-    return std::make_shared<fixedLayoutItem>(flags, ::Size{cw * (std::min(29, limit) + 1), height},
+    return std::make_shared<FixedLayoutItem>(flags, ::Size{cw * (std::min(29, limit) + 1), height},
                                              ::Size{cw * 2, height});
 }
 

@@ -445,7 +445,7 @@ void NumberEdit::SetTextColor(COLORREF c) {
 std::shared_ptr<LayoutItem> NumberEdit::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     const ::Size ideal = dialogUnitsToPixels(Font(), ctx->dpi, {50, 12});
     const ::Size min = dialogUnitsToPixels(Font(), ctx->dpi, {20, 12});
-    return std::make_shared<fixedLayoutItem>(ShrinkableHorz | GrowableHorz, ideal, min);
+    return std::make_shared<FixedLayoutItem>(ShrinkableHorz | GrowableHorz, ideal, min);
 }
 
 LRESULT NumberEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

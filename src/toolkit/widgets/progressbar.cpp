@@ -18,7 +18,7 @@ MaybeError ProgressBar::SetMarqueeMode(bool marquee) {
 }
 
 std::shared_ptr<LayoutItem> ProgressBar::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    return std::make_shared<fixedLayoutItem>(ShrinkableHorz | GrowableHorz | GreedyHorz,
+    return std::make_shared<FixedLayoutItem>(ShrinkableHorz | GrowableHorz | GreedyHorz,
                                              dialogUnitsToPixels(Font(), ctx->dpi, {50, 14}),
                                              dialogUnitsToPixels(Font(), ctx->dpi, {10, 14}));
 }

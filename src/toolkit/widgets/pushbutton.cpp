@@ -11,7 +11,7 @@ Result<std::shared_ptr<PushButton>> NewPushButton(Container* parent) {
 
 std::shared_ptr<LayoutItem> PushButton::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     const ::Size s = buttonSize(ctx->dpi);
-    return std::make_shared<fixedLayoutItem>(GrowableHorz, s, s);
+    return std::make_shared<FixedLayoutItem>(GrowableHorz, s, s);
 }
 
 LRESULT PushButton::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

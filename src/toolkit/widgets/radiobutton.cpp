@@ -55,5 +55,5 @@ void RadioButton::Dispose() {
 
 std::shared_ptr<LayoutItem> RadioButton::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     const ::Size s = buttonSize(ctx->dpi);
-    return std::make_shared<fixedLayoutItem>(0, s, s);
+    return std::make_shared<FixedLayoutItem>(0, s, s);
 }

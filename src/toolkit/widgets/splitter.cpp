@@ -509,10 +509,9 @@ void Splitter::onHandleMouseMove(splitterHandle* handle, int x, int y) {
     }
     RECT former{hb.X, hb.Y, hb.X + hb.Width, hb.Y + hb.Height};
     InvalidateRect(hWnd, &former, TRUE);
-    // Repaints: they fail only for windows already gone.
-    std::ignore = prev->Invalidate();
-    std::ignore = next->Invalidate();
-    std::ignore = handle->Invalidate();
+    prev->Invalidate();
+    next->Invalidate();
+    handle->Invalidate();
 }
 
 void Splitter::onHandleMouseUp(splitterHandle* handle) {
@@ -539,8 +538,8 @@ void Splitter::onHandleMouseUp(splitterHandle* handle) {
         }
     }
     next->SetSuspended(false);
-    std::ignore = next->Invalidate();  // A repaint: fails only for a window already gone.
+    next->Invalidate();
     prev->SetSuspended(false);
-    std::ignore = prev->Invalidate();  // A repaint: fails only for a window already gone.
+    prev->Invalidate();
     RequestLayout();
 }

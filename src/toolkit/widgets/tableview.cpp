@@ -5,6 +5,7 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include "base/trace.h"
 #include "toolkit/core/form.h"
 #include "toolkit/widgets/tableview_internal.h"
 
@@ -140,12 +141,12 @@ void TableView::SetFont(std::shared_ptr<::Font> value) {
 
 void TableView::ApplyDPI(int) {
     SetFont(font);
-    for (auto& c : columns.items) std::ignore = c->update();
+    for (auto& c : columns.items) logFailure(c->update(), L"fitting a column to the new DPI");
     relayoutListViews();
 }
 
 void TableView::ApplySysColors() {
-    std::ignore = Invalidate();
+    Invalidate();
     themeNormalBGColor = GetSysColor(COLOR_WINDOW);
     themeNormalTextColor = GetSysColor(COLOR_WINDOWTEXT);
     themeSelectedBGColor = themeSelectedNotFocusedBGColor = themeNormalBGColor;
@@ -190,13 +191,14 @@ MaybeError TableView::SetModel(std::shared_ptr<TableModel> newModel) {
         rowsResetHandle = events->RowsReset().Attach([weak] {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
+            logFailure(self->setItemCount(), L"counting the rows after a reset");
             if (self->inSetCurrentIndex) self->resetWhileSettingCurrent = true;
-            else std::ignore = self->SetCurrentIndex(-1);
+            else logFailure(self->SetCurrentIndex(-1), L"clearing the current row after a reset");
             self->itemCountChangedPublisher.Publish();
         });
         rowChangedHandle = events->RowChanged().Attach([weak](std::int64_t row) {
-            if (auto self = weak.lock(); self && !self->IsDisposed()) std::ignore = self->UpdateItem(static_cast<int>(row));
+            if (auto self = weak.lock(); self && !self->IsDisposed()) 
+                logFailure(self->UpdateItem(static_cast<int>(row)), L"redrawing a changed row");
         });
         rowsChangedHandle = events->RowsChanged().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
@@ -207,17 +209,19 @@ MaybeError TableView::SetModel(std::shared_ptr<TableModel> newModel) {
         rowsInsertedHandle = events->RowsInserted().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
-            if (self->currentIndex >= from) std::ignore = self->SetCurrentIndex(self->currentIndex + static_cast<int>(to - from + 1));
+            logFailure(self->setItemCount(), L"counting the rows after an insertion");
+            if (self->currentIndex >= from)
+                logFailure(self->SetCurrentIndex(self->currentIndex + static_cast<int>(to - from + 1)),
+                           L"moving the current row below the inserted ones");
             self->itemCountChangedPublisher.Publish();
         });
         rowsRemovedHandle = events->RowsRemoved().Attach([weak](std::int64_t from, std::int64_t to) {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
-            std::ignore = self->setItemCount();
+            logFailure(self->setItemCount(), L"counting the rows after a removal");
             const int cur = self->currentIndex;
             const int next = cur < from ? cur : cur <= to ? -1 : cur - static_cast<int>(to - from + 1);
-            if (next != cur) std::ignore = self->SetCurrentIndex(next);
+            if (next != cur) logFailure(self->SetCurrentIndex(next), L"moving the current row past the removed ones");
             self->itemCountChangedPublisher.Publish();
         });
     }
@@ -254,9 +258,9 @@ MaybeError TableView::UpdateItem(int row) {
     return std::nullopt;
 }
 
-MaybeError TableView::InvalidateAll() {
+void TableView::InvalidateAll() {
     for (HWND lv : {hwndFrozenLV, hwndNormalLV}) InvalidateRect(lv, nullptr, TRUE);
-    return Invalidate();
+    Invalidate();
 }
 
 void TableView::EnsureItemVisible(int row) { SendMessageW(hwndNormalLV, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE); }
@@ -288,8 +292,8 @@ void TableView::SetCheckBoxes(bool on) {
     if (otherEx & LVS_EX_CHECKBOXES) SendMessageW(other, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, otherEx & ~LVS_EX_CHECKBOXES);
     const UINT mask = static_cast<UINT>(SendMessageW(owner, LVM_GETCALLBACKMASK, 0, 0));
     const UINT wantMask = on ? mask | LVIS_STATEIMAGEMASK : mask & ~LVIS_STATEIMAGEMASK;
-    // The operation has no result: a refusal is made into an error nobody reads.
-    if (!SendMessageW(owner, LVM_SETCALLBACKMASK, wantMask, 0)) std::ignore = Error(L"SendMessage(LVM_SETCALLBACKMASK)");
+    if (!SendMessageW(owner, LVM_SETCALLBACKMASK, wantMask, 0))
+        logFailure(L"showing the check boxes: SendMessage(LVM_SETCALLBACKMASK)", 0);
 }
 
 bool TableView::CheckBoxes() const {
@@ -310,7 +314,7 @@ bool TableView::MultiSelection() const {
     SetLastError(0);
     const LONG_PTR style = GetWindowLongPtrW(hwndNormalLV, GWL_STYLE);
     if (style == 0 && GetLastError()) {
-        std::ignore = lastError(L"GetWindowLong");
+        logLastError(L"reading the selection mode: GetWindowLong");
         return false;
     }
     return (style & LVS_SINGLESEL) == 0;
@@ -329,7 +333,8 @@ void TableView::refreshColumnState() {
     if (anyFrozen != hasFrozenColumn) {
         hasFrozenColumn = anyFrozen;
         // The frozen list view starts mirroring the normal one's item states.
-        if (anyFrozen) std::ignore = copySelection(readSelection(hwndNormalLV), hwndFrozenLV);
+        if (anyFrozen)
+            logFailure(copySelection(readSelection(hwndNormalLV), hwndFrozenLV), L"mirroring the selection in the frozen columns");
     }
     SetCheckBoxes(checkBoxes);
 }
@@ -445,7 +450,7 @@ LRESULT TableView::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_TIMER:
         if (wParam == currentIndexTimer || wParam == selectedIndexesTimer) {
-            if (!KillTimer(hwnd, wParam)) std::ignore = lastError(L"KillTimer");
+            if (!KillTimer(hwnd, wParam)) logLastError(L"ending a delayed selection event: KillTimer");
             if (wParam == currentIndexTimer) {
                 if (!delayedCurrentIndexChangedCanceled) {
                     currentIndexChangedPublisher.Publish();

@@ -45,7 +45,7 @@ public:
     MaybeError SetSelectedIndexes(const std::vector<int>& rows);
     MaybeError UpdateItem(int row);
     // Both list views, then the outer window.
-    MaybeError InvalidateAll();
+    void InvalidateAll();
     void EnsureItemVisible(int row);
     int RowsPerPage() const;
     // The row under a point of the widget, or -1.

@@ -2,6 +2,7 @@
 
 #include "toolkit/widgets/tableview.h"
 
+#include "base/trace.h"
 #include "toolkit/widgets/celltext.h"
 #include "toolkit/widgets/tableview_internal.h"
 
@@ -26,16 +27,16 @@ void TableView::onGetDispInfo(HWND lv, NMLVDISPINFOW* di) {
 LRESULT TableView::onItemChanged(HWND lv, const NMLISTVIEW* nmlv) {
     if (clearingItemStates || (hwndItemChanged && hwndItemChanged != lv)) return 0;
     hwndItemChanged = lv;
-    struct reset {
+    struct Reset {
         HWND& h;
-        ~reset() { h = nullptr; }
+        ~Reset() { h = nullptr; }
     } r{hwndItemChanged};
     std::vector<int> rows;
     bool rowsRead = false;
     if (hasFrozenColumn) {
         rows = readSelection(lv);
         rowsRead = true;
-        std::ignore = copySelection(rows, otherListView(lv));
+        logFailure(copySelection(rows, otherListView(lv)), L"mirroring the selection in the other columns");
     }
     if (nmlv->iItem == -1 && !publishNextSelClear) return 0;
     publishNextSelClear = false;
@@ -47,9 +48,9 @@ LRESULT TableView::onItemChanged(HWND lv, const NMLISTVIEW* nmlv) {
         if (itemStateChangedEventDelay > 0) {
             delayedCurrentIndexChangedCanceled = false;
             if (!SetTimer(hWnd, currentIndexTimer, static_cast<UINT>(itemStateChangedEventDelay), nullptr))
-                std::ignore = lastError(L"SetTimer");
+                logLastError(L"delaying the current row's event: SetTimer");
         }
-        std::ignore = SetCurrentIndex(nmlv->iItem);
+        logFailure(SetCurrentIndex(nmlv->iItem), L"making the clicked row current");
         rowsRead = false;  // SetCurrentIndex changed the selection
     }
     if (nowSelected != wasSelected && !inSetSelectedIndexes && MultiSelection()) {
@@ -115,7 +116,7 @@ LRESULT TableView::onNotify(HWND lv, NMHDR* hdr, bool& handled) {
         if (hwndItemChanged && hwndItemChanged != lv) return 0;
         hwndItemChanged = lv;
         std::vector<int> rows = readSelection(lv);
-        if (hasFrozenColumn) std::ignore = copySelection(rows, otherListView(lv));
+        if (hasFrozenColumn) logFailure(copySelection(rows, otherListView(lv)), L"mirroring the selection in the other columns");
         if (lv == hwndNormalLV) updateSelectedIndexes(std::move(rows));
         else updateSelectedIndexes();
         hwndItemChanged = nullptr;
@@ -125,7 +126,7 @@ LRESULT TableView::onNotify(HWND lv, NMHDR* hdr, bool& handled) {
         if (itemStateChangedEventDelay > 0) delayedCurrentIndexChangedCanceled = true;
         const int row = reinterpret_cast<NMITEMACTIVATE*>(hdr)->iItem;
         if (row != currentIndex) {
-            std::ignore = SetCurrentIndex(row);
+            logFailure(SetCurrentIndex(row), L"making the activated row current");
             currentIndexChangedPublisher.Publish();
             currentItemChangedPublisher.Publish();
         }

@@ -76,13 +76,14 @@ LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARA
         if (wParam == VK_RETURN) return DLGC_WANTALLKEYS;
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && currentIndex >= 0 && checkBoxesUsable()) std::ignore = toggleItemChecked(currentIndex);
+        if (wParam == VK_SPACE && currentIndex >= 0 && checkBoxesUsable())
+            logFailure(toggleItemChecked(currentIndex), L"toggling the current row's check box");
         if ((lParam & (3LL << 30)) == 0) keyDownPublisher.Publish(static_cast<Key>(wParam));
         if (wParam != VK_SHIFT && wParam != VK_CONTROL && wParam != VK_MENU) keyPressPublisher.Publish(static_cast<Key>(wParam));
         if (!hWnd) return 0;  // a handler disposed the table
         // Ctrl+A selects every row, once: the list view does not see the key.
         if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && MultiSelection()) {
-            std::ignore = SetSelectedIndexes({-1});
+            logFailure(SetSelectedIndexes({-1}), L"selecting every row");
             return 0;
         }
         break;
@@ -120,12 +121,12 @@ LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARA
                 ::SetFocus(hwndFrozenLV);
                 return 0;
             } else {
-                std::ignore = SetCurrentIndex(-1);
+                logFailure(SetCurrentIndex(-1), L"clearing the current row");
             }
             if (ignoreNowhere) return 0;
         }
         if (press && (hti.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON && hti.iItem >= 0 && checkBoxesUsable())
-            std::ignore = toggleItemChecked(hti.iItem);
+            logFailure(toggleItemChecked(hti.iItem), L"toggling a clicked check box");
         if (!press && itemStateChangedEventDelay > 0 && currentIndex != prevIndex) {
             prevIndex = currentIndex;
             currentIndexChangedPublisher.Publish();

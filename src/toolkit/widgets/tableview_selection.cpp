@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/trace.h"
 #include "toolkit/widgets/tableview_internal.h"
 
 MaybeError TableView::setItemState(HWND lv, int row, UINT mask, UINT state) {
@@ -42,6 +43,9 @@ MaybeError TableView::setCurrentIndexGuarded(int row) {
         for (HWND lv : views)
             if (MaybeError err = setItemState(lv, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED))
                 return err;
+        // Twice: the first scroll can change the list view's own layout (a
+        // scroll bar coming or going), which can leave the row partly hidden;
+        // the second settles on the layout the first one made.
         for (HWND lv : views)
             for (int i = 0; i < 2; ++i)
                 if (!SendMessageW(lv, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE))
@@ -95,7 +99,7 @@ void TableView::publishSelectedIndexesChanged() {
     if (itemStateChangedEventDelay <= 0) {
         selectedIndexesChangedPublisher.Publish();
     } else if (!SetTimer(hWnd, selectedIndexesTimer, static_cast<UINT>(itemStateChangedEventDelay), nullptr)) {
-        std::ignore = lastError(L"SetTimer");
+        logLastError(L"delaying the selection's event: SetTimer");
     }
 }
 

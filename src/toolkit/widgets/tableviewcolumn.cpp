@@ -46,11 +46,17 @@ MaybeError TableViewColumn::SetAlignment(Alignment1D value) {
 }
 
 MaybeError TableViewColumn::SetFormat(const std::wstring& value) {
-    return change(&TableViewColumn::format, value, &TableViewColumn::invalidateCells);
+    if (value == format) return std::nullopt;
+    format = value;
+    invalidateCells();
+    return std::nullopt;
 }
 
 MaybeError TableViewColumn::SetPrecision(int value) {
-    return change(&TableViewColumn::precision, value, &TableViewColumn::invalidateCells);
+    if (value == precision) return std::nullopt;
+    precision = value;
+    invalidateCells();
+    return std::nullopt;
 }
 
 MaybeError TableViewColumn::SetFormatFunc(FormatFunc f) {
@@ -172,9 +178,8 @@ MaybeError TableViewColumn::destroy() {
     return std::nullopt;
 }
 
-MaybeError TableViewColumn::invalidateCells() {
-    if (tv) return tv->InvalidateAll();
-    return std::nullopt;
+void TableViewColumn::invalidateCells() {
+    if (tv) tv->InvalidateAll();
 }
 
 int TableViewColumnList::Index(const TableViewColumn* column) const {

@@ -86,7 +86,7 @@ private:
     // Stores the value, applies it, and puts the old value back on failure.
     template <typename T>
     MaybeError change(T TableViewColumn::*field, T value, MaybeError (TableViewColumn::*apply)());
-    MaybeError invalidateCells();
+    void invalidateCells();
 };
 
 // A column with the defaults a new column gets: format "%v", visible, width 50.
