@@ -9,7 +9,7 @@
 #include "app/mainwin.h"
 #include "convert/convjob.h"
 #include "convert/convstart.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "uibuilder/waitdialog.h"
 
 namespace {
