@@ -52,7 +52,7 @@ enum class StartProblemKind {
 struct StartProblem {
     StartProblemKind kind = StartProblemKind::NoWidth;
     NameProblem name = NameProblem::None;
-    std::wstring subject;
+    std::wstring subject{};
     unsigned long systemCode = 0;
     bool operator==(const StartProblem&) const = default;
 };
