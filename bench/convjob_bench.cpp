@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/extract.h"
+#include "app/startup.h"
 #include "app/workpaths.h"
 #include "base/paths.h"
 #include "convert/convjob.h"
@@ -114,6 +115,7 @@ void useToolIn(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    introduceProgram();
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (argc == 7 && (mode == L"--ideal" || mode == L"--plain-ideal")) {
         useToolIn(argv[5]);

@@ -14,6 +14,7 @@
 
 #include "base/paths.h"
 #include "app/scandialog.h"
+#include "app/startup.h"
 #include "srclist/folderscan.h"
 #include "uibuilder/kelvraui.h"
 
@@ -80,6 +81,7 @@ LRESULT CALLBACK answerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 int wmain() {
+    introduceProgram();
     const std::wstring root = JoinPath({userTempDir(), L"tirvo_scan_bench"});
     if (!isExistFolder(root + L"\\d99")) makeTree(root, 100000);
 

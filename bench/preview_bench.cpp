@@ -34,6 +34,7 @@
 
 #include "app/extract.h"
 #include "app/mainwin.h"
+#include "app/startup.h"
 #include "app/workpaths.h"
 #include "base/paths.h"
 #include "convert/imagetool.h"
@@ -392,6 +393,7 @@ void Driver::run() { std::ignore = setUp() && shownAgain() && newPreviews() && h
 }  // namespace
 
 int wmain() {
+    introduceProgram();
     initProcessPath();
     extractMagick();
     wchar_t exe[MAX_PATH];

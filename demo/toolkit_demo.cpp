@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/resources.h"
 #include "uibuilder/kelvraui.h"
+#include "win32/process.h"
 
 namespace {
 
@@ -90,6 +92,9 @@ void runWaitDialog(MainWindow* owner) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Shown as TiRVO shows its windows and its stops.
+    setStopReport({.programName = L"TiRVO", .showBox = win32::EnvironmentValue(L"TIRVO_NO_STOP_BOX") != L"1"});
+    setProgramIcon(IDI_TIRVO);
     int width = 0, height = 0;
     bool openDialog = false;
     int rows = 300, current = -1;

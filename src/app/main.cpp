@@ -1,10 +1,13 @@
 #include <windows.h>
 
 #include "app/startup.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The program's outermost boundary: whatever escapes ends it with its
     // message, like an exception caught at the window procedure.
-    return guarded(runTiRVO);
+    return guarded([] {
+        introduceProgram();
+        return runTiRVO();
+    });
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/scandialog.h"
+#include "app/srclisttable.h"
 #include "app/startup.h"
 #include "base/paths.h"
 #include "base/trace.h"
@@ -189,8 +190,9 @@ void mainWin::InitOptionForm() {
 void mainWin::InitSrcList() {
     lastPreviewIdx = -1;
     srcCbModel = std::make_shared<SrcListModel>();
-    srcTv = wm->TableView(srcCbModel, {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}},
-                          true, true);
+    srcTv = wm->TableView(std::make_shared<SrcListTable>(srcCbModel),
+                          {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}}, true,
+                          true);
     srcTv->CurrentIndexChanged().Attach([this] { OnSrcListCurrentIdxChanged(); });
     srcTv->SelectedIndexesChanged().Attach([this] { OnSrcListSelectIndexesChanged(); });
     srcTv->ItemActivated().Attach([this] { OnSrcListCurrentIdxChanged(); });

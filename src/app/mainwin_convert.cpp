@@ -6,10 +6,11 @@
 #include <memory>
 #include <thread>
 
+#include "app/convtexts.h"
 #include "app/mainwin.h"
 #include "convert/convjob.h"
 #include "convert/convstart.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "uibuilder/waitdialog.h"
 
 namespace {
@@ -24,7 +25,10 @@ struct ReturnFreedMemory {
     }
 };
 
-void show(const StartMessage& m, MainWindow* main) { MsgBox(m.text, m.ownedByMain ? main : nullptr); }
+void show(const StartProblem& problem, MainWindow* main) {
+    const StartMessage m = startMessage(problem);
+    MsgBox(m.text, m.ownedByMain ? main : nullptr);
+}
 
 }  // namespace
 
@@ -47,7 +51,7 @@ void mainWin::convProc() {
     o.qualityText = qualitySelect->Text();
     o.targetText = targetPath->Text();
     o.outputs = {.noEnlarge = noEnlargeCheck->Checked(), .stripMetadata = stripMetadataCheck->Checked()};
-    if (std::optional<StartMessage> problem = checkConvStart(o)) {
+    if (std::optional<StartProblem> problem = checkConvStart(o)) {
         show(*problem, main);
         return;
     }
@@ -72,7 +76,7 @@ void mainWin::convProc() {
             case Answer::Cancel: return;
         }
     }
-    if (std::optional<StartMessage> problem = prepareJobFolder(jobFolder)) {
+    if (std::optional<StartProblem> problem = prepareJobFolder(jobFolder)) {
         show(*problem, main);
         return;
     }

@@ -5,8 +5,8 @@
 
 #include <tuple>
 
+#include "app/convtexts.h"
 #include "app/mainwin.h"
-#include "convert/convstart.h"
 
 namespace {
 

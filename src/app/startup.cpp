@@ -7,8 +7,11 @@
 #include "app/extract.h"
 #include "app/mainwin.h"
 #include "app/workpaths.h"
-#include "preview/previewmgr.h"
+#include "base/error.h"
 #include "base/paths.h"
+#include "base/resources.h"
+#include "preview/previewmgr.h"
+#include "toolkit/core/window.h"
 #include "webopen/webopen.h"
 #include "win32/process.h"
 
@@ -40,6 +43,11 @@ int logicalProcessorCount() {
         return n > 0 ? static_cast<int>(n) : 1;
     }();
     return count;
+}
+
+void introduceProgram() {
+    setStopReport({.programName = L"TiRVO", .showBox = win32::EnvironmentValue(L"TIRVO_NO_STOP_BOX") != L"1"});
+    setProgramIcon(IDI_TIRVO);
 }
 
 int runTiRVO() {

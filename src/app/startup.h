@@ -16,5 +16,10 @@ std::optional<std::wstring> startFolderOf(const std::wstring& commandLine);
 // the program's file), each made full against the current folder.
 std::vector<std::wstring> startFilesOf(const std::wstring& commandLine);
 
+// Tells the floors below what they show of the program: its name and icon,
+// and whether a stop waits in a box (not when TIRVO_NO_STOP_BOX is "1", for
+// scripted runs). First at start, before any window or other thread.
+void introduceProgram();
+
 // Runs start-up, the main window and the exit steps; returns the exit status.
 int runTiRVO();

@@ -10,13 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/error.h"
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/trace.h"
 #include "convert/imagesize.h"
 #include "convert/naming.h"
 #include "convert/pngtext.h"
-#include "toolkit/base/error.h"
 
 namespace {
 

@@ -30,14 +30,6 @@ int truncated(double v) {
     return static_cast<int>(t);
 }
 
-// The system's text for the code, followed by the code in brackets.
-std::wstring reasonWithCode(DWORD code) { return systemErrorText(code) + L" (" + std::to_wstring(code) + L")"; }
-
-std::wstring fileNameOf(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace
 
 std::optional<std::int64_t> parseDecimal(const std::wstring& text) {
@@ -75,63 +67,37 @@ std::wstring extensionOf(OutputFormat format) {
     return L".jpg";
 }
 
-namespace {
-
-// The messages for one kind of name; the subject starts the one for a name
-// Windows reserves.
-struct NameTexts {
-    const wchar_t* onlyDotsOrBlanks;
-    const wchar_t* forbiddenCharacter;
-    const wchar_t* trailingBlankOrDot;
-    const wchar_t* subject;
-};
-
-std::wstring folderNameProblem(const std::wstring& name, const NameTexts& t) {
-    if (name.empty()) return {};
-    if (name.find_first_not_of(L". ") == std::wstring::npos) return t.onlyDotsOrBlanks;
+NameProblem folderNameProblem(const std::wstring& name) {
+    if (name.empty()) return NameProblem::None;
+    if (name.find_first_not_of(L". ") == std::wstring::npos) return NameProblem::OnlyDotsOrBlanks;
     for (wchar_t c : name) {
-        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return t.forbiddenCharacter;
+        if (c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
+            return NameProblem::ForbiddenCharacter;
     }
-    if (name.back() == L' ' || name.back() == L'.') return t.trailingBlankOrDot;
-    if (!isValidFileName(name)) return std::wstring(t.subject) + L" \"" + name + L"\"은(는) 폴더 이름으로 쓸 수 없습니다.";
-    return {};
+    if (name.back() == L' ' || name.back() == L'.') return NameProblem::TrailingBlankOrDot;
+    if (!isValidFileName(name)) return NameProblem::RefusedByWindows;
+    return NameProblem::None;
 }
 
-}  // namespace
-
-std::wstring workNameProblem(const std::wstring& workName) {
-    return folderNameProblem(workName, {L"작업명칭은 점(.)이나 공백만으로 지을 수 없습니다.",
-                                        L"작업명칭에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.",
-                                        L"작업명칭은 공백이나 점(.)으로 끝날 수 없습니다.", L"작업명칭"});
-}
-
-std::wstring prefixProblem(const std::wstring& prefix) {
-    return folderNameProblem(prefix, {L"Prefix는 점(.)이나 공백만으로 지을 수 없습니다.",
-                                      L"Prefix에는 \\ / : * ? \" < > | 문자와 제어 문자를 쓸 수 없습니다.",
-                                      L"Prefix는 공백이나 점(.)으로 끝날 수 없습니다.", L"Prefix"});
-}
-
-std::optional<StartMessage> checkConvStart(const ConvOptions& o) {
-    if (o.workType == ResizeMode::Width && truncated(o.width) <= 0) return StartMessage{L"변환할 폭 값을 입력하세요.", false};
-    if (o.workType == ResizeMode::Height && truncated(o.height) <= 0)
-        return StartMessage{L"변환할 높이 값을 입력하세요.", false};
-    if (o.workName.empty()) return StartMessage{L"작업명칭을 입력하세요.", true};
-    if (std::wstring problem = workNameProblem(o.workName); !problem.empty()) return StartMessage{problem, true};
-    if (o.targetText.empty()) return StartMessage{L"대상 폴더를 선택하세요.", true};
+std::optional<StartProblem> checkConvStart(const ConvOptions& o) {
+    if (o.workType == ResizeMode::Width && truncated(o.width) <= 0) return StartProblem{.kind = StartProblemKind::NoWidth};
+    if (o.workType == ResizeMode::Height && truncated(o.height) <= 0) return StartProblem{.kind = StartProblemKind::NoHeight};
+    if (o.workName.empty()) return StartProblem{.kind = StartProblemKind::NoWorkName};
+    if (const NameProblem problem = folderNameProblem(o.workName); problem != NameProblem::None)
+        return StartProblem{.kind = StartProblemKind::BadWorkName, .name = problem, .subject = o.workName};
+    if (o.targetText.empty()) return StartProblem{.kind = StartProblemKind::NoTarget};
     // The tool runs in a folder of its own, and the current folder is nothing
     // the user chose: a relative path would put the outputs somewhere unseen.
     if (!isFullPath(o.targetText))
-        return StartMessage{L"저장경로는 드라이브 문자(C:\\…)나 \\\\서버\\공유로 시작하는 전체 경로여야 합니다.\n" +
-                                o.targetText,
-                            true};
+        return StartProblem{.kind = StartProblemKind::TargetNotFull, .subject = o.targetText};
     return std::nullopt;
 }
 
 std::wstring jobFolderOf(const ConvOptions& options) { return JoinPath({options.targetText, options.workName}); }
 
-std::optional<StartMessage> prepareJobFolder(const std::wstring& jobFolder) {
+std::optional<StartProblem> prepareJobFolder(const std::wstring& jobFolder) {
     auto problem = [&](unsigned long code) {
-        return StartMessage{L"작업 폴더를 만들 수 없습니다.\n" + jobFolder + L"\n\n" + reasonWithCode(code), true};
+        return StartProblem{.kind = StartProblemKind::JobFolderNotMade, .subject = jobFolder, .systemCode = code};
     };
     if (isExistFolder(jobFolder)) return std::nullopt;
     // A folder the system cannot answer for (an unreachable share, a drive
@@ -188,71 +154,4 @@ std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings) {
         if (it->second.contains(foldPathCase(out.substr(cut + 1)))) inTheWay.push_back(out);
     }
     return inTheWay;
-}
-
-std::wstring inTheWayQuestion(const std::vector<std::wstring>& inTheWay, const std::wstring& jobFolder) {
-    std::wstring text = L"작업 폴더에 결과 파일과 이름이 같은 파일이 " + std::to_wstring(inTheWay.size()) +
-                        L"개 있습니다.\n" + jobFolder + L"\n";
-    constexpr size_t kListed = 5;
-    for (size_t i = 0; i < inTheWay.size() && i < kListed; ++i) {
-        const std::wstring& path = inTheWay[i];
-        text += L"\n" + (path.size() > jobFolder.size() + 1 ? path.substr(jobFolder.size() + 1) : path);
-    }
-    if (inTheWay.size() > kListed) text += L"\n… 외 " + std::to_wstring(inTheWay.size() - kListed) + L"개";
-    text += L"\n\n예: 기존 파일을 새 결과로 바꿉니다.\n"
-            L"아니요: 기존 파일은 그대로 두고, 새 결과에 다음 번호를 붙입니다.\n"
-            L"취소: 변환하지 않습니다.";
-    return text;
-}
-
-std::wstring reasonText(const ItemResult& r) {
-    switch (r.reason) {
-        case ItemReason::Converted: return L"변환됨";
-        case ItemReason::NotRun: return L"변환되지 않았습니다";
-        case ItemReason::BadName: return L"Windows가 쓸 수 없는 이름입니다";
-        case ItemReason::NotConfined: return L"변환 도구의 보안 설정이 프로그램의 것이 아니어서 실행하지 않았습니다";
-        case ItemReason::ToolNotStarted: return L"변환 도구를 실행할 수 없습니다";
-        case ItemReason::ExitStatus:
-            return L"이미지를 읽거나 쓸 수 없습니다 (변환 도구 종료 코드 " + std::to_wstring(r.exitStatus) + L")";
-        case ItemReason::TimeLimit: return L"시간 제한을 넘어 중단되었습니다";
-        case ItemReason::NoOutput: return L"결과 파일이 만들어지지 않았습니다";
-        case ItemReason::NotPlaced:
-            return L"결과 파일을 제자리로 옮길 수 없습니다" +
-                   (r.systemCode ? L" (" + reasonWithCode(r.systemCode) + L")" : std::wstring());
-        case ItemReason::Cancelled: return L"취소되어 변환하지 않았습니다";
-        case ItemReason::NoTarget: return L"결과 폴더에 쓸 수 없습니다 (" + reasonWithCode(r.systemCode) + L")";
-        case ItemReason::NoMemory: return L"메모리가 부족해 변환하지 못했습니다";
-        case ItemReason::ReadsOtherFile:
-            return L"다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어 변환하지 않았습니다";
-    }
-    return L"알 수 없는 이유";
-}
-
-std::wstring progressCountText(int done, int total) {
-    return std::to_wstring(done) + L" / " + std::to_wstring(total);
-}
-
-std::wstring jobSummary(const std::vector<ItemResult>& results, const std::wstring& jobFolder) {
-    if (results.empty()) return L"목록에 이미지가 없어 변환하지 않았습니다.\n" + jobFolder;
-    std::vector<const ItemResult*> failed;
-    size_t converted = 0, cancelled = 0;
-    for (const ItemResult& r : results) {
-        if (r.ok()) ++converted;
-        else if (r.reason == ItemReason::Cancelled) ++cancelled;
-        else failed.push_back(&r);
-    }
-    std::wstring text = converted == results.size()
-                            ? L"이미지 " + std::to_wstring(converted) + L"개를 모두 변환했습니다.\n"
-                            : L"이미지 " + std::to_wstring(results.size()) + L"개 중 " + std::to_wstring(converted) +
-                                  L"개를 변환했습니다.\n";
-    text += jobFolder;
-    if (!failed.empty()) {
-        text += L"\n\n" + std::to_wstring(failed.size()) + L"개를 변환하지 못했습니다.";
-        constexpr size_t kListed = 10;
-        for (size_t i = 0; i < failed.size() && i < kListed; ++i)
-            text += L"\n" + fileNameOf(failed[i]->source) + L": " + reasonText(*failed[i]);
-        if (failed.size() > kListed) text += L"\n… 외 " + std::to_wstring(failed.size() - kListed) + L"개";
-    }
-    if (cancelled > 0) text += L"\n\n취소되어 " + std::to_wstring(cancelled) + L"개는 변환하지 않았습니다.";
-    return text;
 }

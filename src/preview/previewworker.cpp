@@ -1,6 +1,6 @@
 #include "preview/previewworker.h"
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 PreviewWorker::PreviewWorker(PreviewMgr& cache, HandOver handOver)
     : cache_(cache), handOver_(std::move(handOver)), thread_(threadEntry([this] { run(); })) {}

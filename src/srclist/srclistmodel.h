@@ -1,10 +1,9 @@
 #pragma once
-// The ordered list of source images behind the main window's table.
+// The ordered list of source images the program converts.
 
+#include <functional>
 #include <string>
 #include <vector>
-
-#include "toolkit/base/tablemodel.h"
 
 struct SrcListItem {
     std::wstring Path;      // the folder, ending with the path separator
@@ -17,17 +16,26 @@ struct SrcListItem {
     std::wstring FullPath() const;
 };
 
+// Who hears of the list's changes, each after the items changed: the table
+// that shows the list, or a test. An empty function hears nothing.
+struct SrcListListener {
+    std::function<void()> rowsReset;
+    std::function<void(int row)> rowChanged;
+    std::function<void(int from, int to)> rowsInserted;
+};
+
 // Callers change items directly and publish afterwards; the model does not
 // publish on their behalf.
-class SrcListModel : public TableModelBase, public TableModel, public ItemChecker {
+class SrcListModel {
 public:
     std::vector<SrcListItem> items;
+    SrcListListener listener;
 
-    int RowCount() const override;
-    // Columns: 0 folder, 1 file name, 2 prefix, 3 rotation as "%d".
-    TableValue Value(int row, int col) const override;
-    bool Checked(int row) const override;
-    MaybeError SetChecked(int row, bool checked) override;
+    int RowCount() const;
+
+    void PublishRowsReset() const;
+    void PublishRowChanged(int row) const;
+    void PublishRowsInserted(int from, int to) const;
 
     // Empties the list and publishes rows reset.
     void ResetRows();

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 void RunWaitDialog(MainWindow* owner, const WaitDialog& wait) {
     auto dlg = NewDialog(owner, wait.title, wait.width, wait.height, std::nullopt);

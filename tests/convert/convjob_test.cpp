@@ -14,7 +14,7 @@
 #include "convert/convjob.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "win32/text.h"
 
 namespace {

@@ -116,10 +116,10 @@ TEST(FolderScan, WaitDialogCannotBeClosedAndTheListIsResetOnce) {
     model.items.push_back({L"C:\\old\\", L"old.jpg", L"", 0, false});
     int resets = 0;
     std::vector<int> rowsAtReset;
-    model.RowsReset().Attach([&] {
+    model.listener.rowsReset = [&] {
         ++resets;
         rowsAtReset.push_back(model.RowCount());
-    });
+    };
 
     // Queued before the scan, so it runs in the wait dialog's own loop,
     // ahead of the traversal's close.
@@ -176,7 +176,7 @@ TEST(AddSourceFiles, AddsImageFilesOnceAndGivesBackTheOthers) {
     splitSourcePath(dir / L"c.webp", listed.Path, listed.Filename);
     model.items.push_back(listed);
     std::vector<std::pair<std::int64_t, std::int64_t>> inserted;
-    model.RowsInserted().Attach([&](std::int64_t from, std::int64_t to) { inserted.emplace_back(from, to); });
+    model.listener.rowsInserted = [&](std::int64_t from, std::int64_t to) { inserted.emplace_back(from, to); };
     const auto others = addSourceFiles(model, {dir / L"a.jpg", dir / L"notes.txt", dir / L"b.png", dir / L"C.WEBP",
                                                dir / L"A.jpg", dir / L"folder.png", dir / L"missing.jpg"});
     EXPECT_EQ(others, (std::vector<std::wstring>{dir / L"notes.txt", dir / L"folder.png", dir / L"missing.jpg"}));

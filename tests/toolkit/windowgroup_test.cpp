@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/core/form.h"
 #include "toolkit/base/windowgroup.h"
 

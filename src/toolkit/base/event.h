@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 enum CloseReason : std::uint8_t { CloseReasonUnknown = 0, CloseReasonUser = 1 };
 

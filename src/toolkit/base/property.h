@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/base/event.h"
 
 using PropertyValue = std::variant<std::monostate, bool, std::int64_t, double, std::wstring>;

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/base/event.h"
 
 // A cell's value for display; a truth value shows as a check mark.

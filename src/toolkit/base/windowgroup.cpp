@@ -2,7 +2,7 @@
 
 #include <ole2.h>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 WindowGroupManager windowGroupManager;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/layout/layoutitem.h"
 
 class Container;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <set>
 
-#include "base/resources.h"
 #include "base/trace.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/form.h"
@@ -22,6 +21,7 @@ wchar_t decimalSep = L'.';
 wchar_t groupSep = L',';
 UINT taskbarButtonCreatedMsg = 0;
 UINT taskbarCreatedMsg = 0;
+int programIcon = 0;
 
 std::vector<std::function<void()>>& initSteps() {
     static std::vector<std::function<void()>> steps;
@@ -76,11 +76,13 @@ void AppendToKelvraInit(std::function<void()> step) { initSteps().push_back(std:
 
 bool isToolkitWindowClass(const std::wstring& className) { return registeredClasses.contains(className); }
 
+void setProgramIcon(int resourceId) { programIcon = resourceId; }
+
 void MustRegisterWindowClassWithWndProcPtrAndStyle(const std::wstring& className, WNDPROC proc, UINT classStyle) {
     if (registeredClasses.contains(className)) stop(L"window class already registered");
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!instance) stop(L"GetModuleHandle");
-    HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TIRVO));
+    HICON icon = programIcon ? LoadIconW(instance, MAKEINTRESOURCEW(programIcon)) : nullptr;
     if (!icon) icon = LoadIconW(nullptr, IDI_APPLICATION);
     if (!icon) stop(L"LoadIcon");
     HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);

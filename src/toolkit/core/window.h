@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "toolkit/draw/brush.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/base/event.h"
 #include "toolkit/draw/font.h"
 #include "toolkit/layout/geometry.h"
@@ -254,6 +254,11 @@ public:
 };
 Result<std::shared_ptr<NativePart>> NewNativePart(WindowBase* owner, const std::wstring& className, DWORD style,
                                                   Rect bounds, int id);
+
+// The program's icon, a resource of its executable, carried by every window
+// class registered afterwards; the system's application icon until it is set
+// and where the executable has none. Set by the program at start.
+void setProgramIcon(int resourceId);
 
 // Stops with "window class already registered" for a name given twice.
 void MustRegisterWindowClassWithWndProcPtrAndStyle(const std::wstring& className, WNDPROC proc, UINT classStyle);

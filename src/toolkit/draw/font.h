@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 using FontStyle = std::uint8_t;
 inline constexpr FontStyle FontBold = 1;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/draw/image.h"
 #include "toolkit/draw/geometry.h"
 

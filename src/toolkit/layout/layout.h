@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/layout/layoutitem.h"
 
 class LayoutBase;

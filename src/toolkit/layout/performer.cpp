@@ -1,6 +1,6 @@
 #include "toolkit/layout/performer.h"
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 LayoutPerformer::LayoutPerformer(Deliver deliver)
     : deliver_(std::move(deliver)), thread_(threadEntry([this] { run(); })) {}

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "toolkit/base/tablemodel.h"
 
 class TableView;

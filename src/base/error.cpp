@@ -1,4 +1,4 @@
-#include "toolkit/base/error.h"
+#include "base/error.h"
 
 #include <windows.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/trace.h"
-#include "win32/process.h"
 #include "win32/text.h"
 
 Error::Error(std::wstring message, std::shared_ptr<const Error> inner)
@@ -65,15 +64,17 @@ void stop(const std::wstring& message) { throw Stop(message); }
 
 namespace {
 
+StopReport& stopReport() {
+    static StopReport report;
+    return report;
+}
+
 // Set by the first stop that shows its box; a stop on another thread meanwhile
 // waits for the reader instead of taking the box away with the process.
 std::atomic<bool> stopBoxUp{false};
 
-// A program started from Explorer has no console and no debugger: without a
-// box its window would just vanish. Scripted runs switch it off, since nobody
-// is there to press OK.
 void showStopBox(const std::wstring& text) {
-    if (win32::EnvironmentValue(L"TIRVO_NO_STOP_BOX") == L"1") return;
+    if (!stopReport().showBox) return;
     bool expected = false;
     if (!stopBoxUp.compare_exchange_strong(expected, true)) {
         // A bounded wait: the first stop ends the process when its box goes.
@@ -81,13 +82,17 @@ void showStopBox(const std::wstring& text) {
         return;
     }
     // Fails at once where no box can be shown (no desktop, a service).
-    MessageBoxW(nullptr, text.c_str(), L"TiRVO", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text.c_str(), stopReport().programName.c_str(),
+                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
 }
 
 }  // namespace
 
+void setStopReport(StopReport report) { stopReport() = std::move(report); }
+
 void endProcessWithStop(const std::wstring& message) {
-    const std::wstring text = L"TiRVO stopped: " + message + L"\n";
+    const std::wstring& name = stopReport().programName;
+    const std::wstring text = (name.empty() ? L"" : name + L" ") + L"stopped: " + message + L"\n";
     OutputDebugStringW(text.c_str());
     std::fputs(win32::Narrow(text).c_str(), stderr);
     std::fflush(stderr);

@@ -1,7 +1,7 @@
 #pragma once
-// The toolkit's error value and its programming-error stop.
+// The error value and the programming-error stop, shared by every floor.
 //
-// Toolkit operations return Result<T> (a std::expected<T, Error>), or MaybeError
+// Operations return Result<T> (a std::expected<T, Error>), or MaybeError
 // where there is no value; misuse that can only be a programming error throws
 // Stop, which the shared window procedure catches so that it never crosses a
 // Win32 callback.
@@ -79,8 +79,21 @@ private:
 // Throws a Stop with the message.
 [[noreturn]] void stop(const std::wstring& message);
 
+// What a stop shows of the program: its name, which heads the stop's text and
+// titles its box, and whether the box is shown at all. A program started from
+// Explorer has no console and no debugger: without a box its window would just
+// vanish; scripted runs switch the box off, since nobody is there to press OK.
+struct StopReport {
+    std::wstring programName;
+    bool showBox = true;
+};
+
+// Set by the program at start, before any other thread runs; read by a stop.
+void setStopReport(StopReport report);
+
 // Ends the process after a stop: the message goes to the debugger and the
-// standard error stream, then the process exits with status 3.
+// standard error stream, then to the stop box, and the process exits with
+// status 3.
 [[noreturn]] void endProcessWithStop(const std::wstring& message);
 
 // Ends the process with the message of the exception being handled: a stop's

@@ -11,7 +11,7 @@
 
 #include "base/trace.h"
 #include "support/testsupport.h"
-#include "toolkit/base/error.h"
+#include "base/error.h"
 #include "win32/text.h"
 
 namespace {
