@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/resources.h"
+#include "app/resources.h"
 
 namespace {
 
