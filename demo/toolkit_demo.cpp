@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/resources.h"
 #include "base/paths.h"
-#include "base/resources.h"
 #include "uibuilder/kelvraui.h"
 #include "win32/process.h"
 

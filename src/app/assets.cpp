@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "base/resources.h"
+#include "app/resources.h"
 
 namespace {
 
