@@ -22,12 +22,7 @@ void turnSelected(mainWin& w, int step) {
     FocusTableAfter focus{w.srcTv};
     const std::vector<int> selected = w.srcTv->SelectedIndexes();
     if (selected.empty()) return;
-    for (int row : selected) {
-        int& rotate = w.srcCbModel->items[static_cast<size_t>(row)].Rotate;
-        rotate += step;
-        if (rotate > 270 || rotate < -270) rotate = 0;
-        w.srcCbModel->PublishRowChanged(row);
-    }
+    w.srcCbModel->Turn(selected, step);
     if (w.lastPreviewIdx == -1) {
         if (const int current = w.srcTv->CurrentIndex(); current != -1) w.updatePreview(current);
     } else {
@@ -51,23 +46,7 @@ void mainWin::OnDeleteSrcListSelected() {
     const std::vector<int> selected = srcTv->SelectedIndexes();
     if (selected.empty()) return;
     const int first = selected.front();
-    std::vector<SrcListItem> kept;
-    size_t next = 0;
-    for (size_t row = 0; row < srcCbModel->items.size(); ++row) {
-        if (next < selected.size() && static_cast<size_t>(selected[next]) == row) {
-            ++next;
-            continue;
-        }
-        kept.push_back(std::move(srcCbModel->items[row]));
-    }
-    // Emptied first, and the table told: the table sets a shorter row count
-    // without redrawing the rows that stay in view, which would go on showing
-    // the removed rows' texts where the kept rows moved up. Emptying it makes
-    // it drop and redraw every row.
-    srcCbModel->items.clear();
-    srcCbModel->PublishRowsReset();
-    srcCbModel->items = std::move(kept);
-    srcCbModel->PublishRowsReset();
+    srcCbModel->RemoveRows(selected);
     if (first > 0) {
         logFailure(srcTv->SetCurrentIndex(first - 1), L"selecting the row before the removed ones");
         updatePreview(first - 1);
@@ -98,20 +77,13 @@ void mainWin::OnApplySrcListSelected() {
     if (selected.empty()) return;
     const std::optional<std::wstring> prefix = usablePrefix(*this);
     if (!prefix) return;
-    for (int row : selected) {
-        srcCbModel->items[static_cast<size_t>(row)].Prefix = *prefix;
-        srcCbModel->PublishRowChanged(row);
-    }
+    srcCbModel->SetPrefix(selected, *prefix);
 }
 
 void mainWin::OnApplySrcListChecked() {
     const std::optional<std::wstring> prefix = usablePrefix(*this);
     if (!prefix) return;
-    for (size_t row = 0; row < srcCbModel->items.size(); ++row) {
-        if (!srcCbModel->items[row].checked) continue;
-        srcCbModel->items[row].Prefix = *prefix;
-        srcCbModel->PublishRowChanged(static_cast<int>(row));
-    }
+    srcCbModel->SetPrefix(srcCbModel->CheckedRows(), *prefix);
 }
 
 void mainWin::OnRotateLeft() { turnSelected(*this, -90); }

@@ -4,6 +4,7 @@ SrcListTable::SrcListTable(std::shared_ptr<SrcListModel> list) : list_(std::move
     list_->listener = {
         .rowsReset = [this] { PublishRowsReset(); },
         .rowChanged = [this](int row) { PublishRowChanged(row); },
+        .rowsChanged = [this](int from, int to) { PublishRowsChanged(from, to); },
         .rowsInserted = [this](int from, int to) { PublishRowsInserted(from, to); },
     };
 }

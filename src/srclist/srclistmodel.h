@@ -21,20 +21,37 @@ struct SrcListItem {
 struct SrcListListener {
     std::function<void()> rowsReset;
     std::function<void(int row)> rowChanged;
+    std::function<void(int from, int to)> rowsChanged;
     std::function<void(int from, int to)> rowsInserted;
 };
 
-// Callers change items directly and publish afterwards; the model does not
-// publish on their behalf.
+// The list's commands change it and publish their change once. Whoever fills
+// the list another way changes items and publishes afterwards; the model does
+// not publish on their behalf.
 class SrcListModel {
 public:
     std::vector<SrcListItem> items;
     SrcListListener listener;
 
     int RowCount() const;
+    // The rows whose check box is set, in rising order.
+    std::vector<int> CheckedRows() const;
+
+    // The commands take rows in rising order, each once, all within the list.
+    // Removes the rows, keeping the others in their order; publishes rows
+    // reset.
+    void RemoveRows(const std::vector<int>& rows);
+    // Gives the rows the prefix (an empty one clears it); publishes rows
+    // changed from the first to the last of them.
+    void SetPrefix(const std::vector<int>& rows, const std::wstring& prefix);
+    // Turns the rows a quarter to the right (step 90) or to the left (-90),
+    // back to 0 past three quarters either way; publishes rows changed from
+    // the first to the last of them.
+    void Turn(const std::vector<int>& rows, int step);
 
     void PublishRowsReset() const;
     void PublishRowChanged(int row) const;
+    void PublishRowsChanged(int from, int to) const;
     void PublishRowsInserted(int from, int to) const;
 
     // Empties the list and publishes rows reset.

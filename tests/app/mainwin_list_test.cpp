@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -311,4 +312,64 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
         EXPECT_EQ(listFiles(out + L"\\job").size(), 2u) << "only the two prefix folders";
     });
     for (const auto& [f, bytes] : before) EXPECT_EQ(readFile(src + f), bytes) << "sources untouched";
+}
+
+namespace {
+
+// Whether the list view shows what it would show drawn anew: the pixels it
+// holds now against those after every part of it was repainted.
+bool showsWhatItHolds(HWND lv) {
+    RECT r;
+    GetClientRect(lv, &r);
+    const Capture now(lv);
+    RedrawWindow(lv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpFor(100);
+    const Capture anew(lv);
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            if (now.at(lv, x, y) != anew.at(lv, x, y)) {
+                ADD_FAILURE() << "the list view at " << x << "," << y << " is not what it holds";
+                return false;
+            }
+    return true;
+}
+
+}  // namespace
+
+TEST(MainWinList, EveryCommandLeavesTheTableShowingTheRowsAsTheyAre) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring folder = tenPhotos(root);
+    mainWin w;
+    runMain(w, [&] {
+        w.useSourceFolder(folder);
+        const HWND lv = w.srcTv->hwndNormalLV;
+        pumpFor(200);
+        ASSERT_TRUE(showsWhatItHolds(lv));
+        struct Step {
+            const char* what;
+            std::vector<int> selected;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"a prefix", {1, 2, 6}, [&] {
+                 typeText(w.prefixEdit, L"바다");
+                 click(button(w, L"선택된 파일에 적용"));
+             }},
+            {"a turn", {2, 3, 8}, [&] { click(button(w, L"회전 ->")); }},
+            // The rows below the removed ones move up, and the last two go.
+            {"a removal", {3, 5}, [&] { click(button(w, L"선택된 파일 리스트에서 삭제")); }},
+            {"a removal from the top", {0}, [&] { pressKey(lv, VK_DELETE); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            ASSERT_FALSE(w.srcTv->SetSelectedIndexes(step.selected));
+            pumpFor(100);
+            step.act();
+            pumpFor(200);
+            EXPECT_TRUE(showsWhatItHolds(lv));
+        }
+        EXPECT_EQ(w.srcCbModel->RowCount(), 7);
+    });
 }

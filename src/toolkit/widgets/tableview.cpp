@@ -192,6 +192,9 @@ MaybeError TableView::SetModel(std::shared_ptr<TableModel> newModel) {
             auto self = weak.lock();
             if (!self || self->IsDisposed()) return;
             logFailure(self->setItemCount(), L"counting the rows after a reset");
+            // The count is set without redrawing the rows in view, and after a
+            // reset any of them may hold another item: all are drawn anew.
+            for (HWND lv : {self->hwndFrozenLV, self->hwndNormalLV}) InvalidateRect(lv, nullptr, TRUE);
             if (self->inSetCurrentIndex) self->resetWhileSettingCurrent = true;
             else logFailure(self->SetCurrentIndex(-1), L"clearing the current row after a reset");
             self->itemCountChangedPublisher.Publish();
