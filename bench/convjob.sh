@@ -13,7 +13,8 @@
 # 1280: a dozen large photos of 5120x2880 (JPEG, with a photo's grain).
 # Prints the times (best of the rounds), the ratios job/plain ideal,
 # job/own ideal and job/xargs for each set, and the lowest PSNR of a job's
-# output against the plain ideal's output of the same source.
+# output against the plain ideal's output of the same source. SETS picks
+# some of the sets, as "mixed:800 large:1280".
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
@@ -135,7 +136,7 @@ make_set "$work/large" 12 fill_large
 run_ideal --ideal "$work/photos" "$work/out" 800 >/dev/null
 
 printf 'processors %d, worker limit %d, best of %d rounds (xargs: 1)\n' "$procs" "$limit" "$rounds"
-for entry in photos:800 small:800 mixed:800 large:1280; do
+for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
   set=${entry%%:*} width=${entry##*:}
   src="$work/$set"
   best_job=999999 best_plain=999999 best_own=999999

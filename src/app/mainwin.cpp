@@ -15,6 +15,7 @@
 #include "convert/convstart.h"
 #include "srclist/folderscan.h"
 #include "webopen/webopen.h"
+#include "win32/process.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void fitToWorkArea(HWND window) {
 
 std::vector<std::wstring> mainWin::getThreadLimitSelectStr() {
     std::vector<std::wstring> texts;
-    const int n = logicalProcessorCount();
+    const int n = win32::LogicalProcessorCount();
     for (int i = 2; i <= 2 * n; i += 2) texts.push_back(std::to_wstring(i));
     return texts;
 }

@@ -37,14 +37,6 @@ std::vector<std::wstring> startFilesOf(const std::wstring& commandLine) {
     return files;
 }
 
-int logicalProcessorCount() {
-    static const int count = [] {
-        const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-        return n > 0 ? static_cast<int>(n) : 1;
-    }();
-    return count;
-}
-
 void introduceProgram() {
     setStopReport({.programName = L"TiRVO", .showBox = win32::EnvironmentValue(L"TIRVO_NO_STOP_BOX") != L"1"});
     setProgramIcon(IDI_TIRVO);
@@ -53,7 +45,7 @@ void introduceProgram() {
 int runTiRVO() {
     // Worker threads are bounded by the job's own limit; the count fixes the
     // choices offered for it.
-    logicalProcessorCount();
+    win32::LogicalProcessorCount();
     initProcessPath();
     extractMagick();
     // Previews of a run that was killed or crashed; nothing else removes them.

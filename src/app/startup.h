@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// The number of logical processors reported at start.
-int logicalProcessorCount();
-
 // The first argument of the command line when it names a folder (a folder
 // dropped on the program's file), made full against the current folder.
 std::optional<std::wstring> startFolderOf(const std::wstring& commandLine);

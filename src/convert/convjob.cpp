@@ -17,6 +17,7 @@
 #include "convert/imagesize.h"
 #include "convert/naming.h"
 #include "convert/pngtext.h"
+#include "win32/process.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ ItemReason reasonOf(const ToolOutcome& outcome) {
 
 // The work of one image in millions of pixels decoded and written, plus what
 // every image costs besides its pixels: a JPEG the decoder is asked to
-// decode smaller costs the pixels it decodes. An image whose size cannot be
+// decode smaller costs the pixels it decodes, and a PNG or WebP pixel costs
+// more to decode than a JPEG one (measured with the carried tool: about
+// twice for PNG, half as much again for WebP). An image whose size cannot be
 // read counts as small: such files are usually refused at once.
 double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header) {
     constexpr double kPerImage = 0.1;
@@ -53,19 +56,24 @@ double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header
         in = decodedPixels(*header, ResizeSide::Height, s.convHeight);
         out = s.convHeight * (w * s.convHeight / h);
     }
-    return kPerImage + (in + out) / 1e6;
+    const double decoding = header->format == ImageFormat::Png ? 2 : header->format == ImageFormat::WebP ? 1.5 : 1;
+    return kPerImage + (decoding * in + out) / 1e6;
 }
 
 // How images are put together in tool runs. Each run pays for the tool's
 // start (a fraction of a second under Wine, tens of milliseconds on
 // Windows) before its first image, so small images share runs: a run takes
-// its worker's share of the work not yet done, counting the images of the
+// a processor's share of the work not yet done, counting the images of the
 // runs at work whose outputs are not yet written (so the first runs are
 // equal and end together, and the later ones shrink as the job ends), at
 // least kMinBudget, so that its start is paid for, and at most kMaxBudget,
 // so that a long job still ends in runs small enough to even the workers
-// out. A large photo (above kAlone) runs
-// alone, first, so that no image waits behind it.
+// out. The share is a processor's, not a worker's: runs beyond one per
+// processor only take turns on the processors, so cutting the work finer
+// for them buys nothing but more starts; but when more runs than processors
+// are at work (large photos running alone beside), the share is each run's.
+// A large photo (above kAlone) runs alone, first, so that no image waits
+// behind it.
 constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
 constexpr double kMinBudget = 8;   // Mpx of work a shared run holds at least ...
 constexpr double kMaxBudget = 64;  // ... and at most: about ten seconds here
@@ -124,6 +132,7 @@ class Schedule {
 public:
     Schedule(const ConvSettings& settings, const ConvRun& job, std::vector<Planned> planned)
         : settings_(settings), job_(job), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)),
+          shares_(std::min(workers_, win32::LogicalProcessorCount())),
           // A cancel wakes every wait at once.
           wake_(job.cancel ? job.cancel->OnSet([this] {
               std::lock_guard lock(mutex_);
@@ -163,14 +172,19 @@ public:
             inRuns_ += planned_[k].cost;
             return {k};
         }
-        const double budget = std::clamp((remaining_ + inRuns_) / workers_, kMinBudget, kMaxBudget);
+        // A share for each run that will be at work beside this one: the
+        // large photos running alone take their processors too.
+        const int sharing = std::clamp(running_, shares_, workers_);
+        const double budget = std::clamp((remaining_ + inRuns_) / sharing, kMinBudget, kMaxBudget);
         std::vector<size_t> run;
         double cost = 0;
         size_t length = 0;
         while (!pool_.empty()) {
             const size_t k = pool_.front();
             const size_t more = groupedCommandLength(argsOf(k));
-            if (!run.empty() && (cost + planned_[k].cost > budget || length + more > kCommandLineRoom)) break;
+            // An image goes in while it leaves the run nearer its budget than
+            // without it: equal shares of equal images stay whole.
+            if (!run.empty() && (cost + planned_[k].cost / 2 > budget || length + more > kCommandLineRoom)) break;
             run.push_back(k);
             cost += planned_[k].cost;
             length += more;
@@ -290,6 +304,7 @@ private:
     const ConvRun& job_;
     std::vector<Planned> planned_;
     const int workers_;
+    const int shares_;  // the work is cut into this many at once
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<size_t> alone_, pool_;

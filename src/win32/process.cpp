@@ -200,4 +200,12 @@ HWND ShownWindowOf(DWORD processId, const std::wstring& title, const wchar_t* wi
     return search.found;
 }
 
+int LogicalProcessorCount() {
+    static const int count = [] {
+        const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+        return n > 0 ? static_cast<int>(n) : 1;
+    }();
+    return count;
+}
+
 }  // namespace win32

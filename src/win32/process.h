@@ -11,6 +11,10 @@
 
 namespace win32 {
 
+// The number of logical processors the system reported the first time this
+// was asked, at least 1.
+int LogicalProcessorCount();
+
 // One argument written so that CommandLineToArgvW gives it back unchanged.
 std::wstring QuoteArgument(const std::wstring& arg);
 

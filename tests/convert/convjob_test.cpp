@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/trace.h"
 #include "convert/convjob.h"
+#include "win32/process.h"
 #include "convert/imagetool.h"
 #include "support/testsupport.h"
 #include "base/error.h"
@@ -182,6 +183,34 @@ TEST_F(FakeJobTest, PhotosDecodedAtASmallerScaleAreCostedByWhatIsDecodedAndShare
         EXPECT_EQ(runs, c.runs) << c.width;
         EXPECT_EQ(hints, c.hints) << c.width;
     }
+}
+
+TEST_F(FakeJobTest, TheWorkIsCutIntoAShareForEachProcessorWhateverTheLimit) {
+    // Six photos for each processor, decoded at 2560 x 1440 at width 1280,
+    // and a limit of twice the processors: one run of six for each
+    // processor, not one run of three for each worker. Each image takes long
+    // enough that every worker has asked for its run before one ends.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
+    const int processors = win32::LogicalProcessorCount();
+    for (int i = 0; i < 6 * processors; ++i) {
+        const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
+        writeFile(dir / name, jpegHeaderOnly(5120, 2880));
+        model.items.push_back(item(dir.path(), name));
+    }
+    settings.threadLimitCnt = 2 * processors;
+    settings.workType = ResizeMode::Width;
+    settings.convWidth = 1280;
+    run(settings);
+    const auto runs = toolRuns(log);
+    ASSERT_EQ(runs.size(), static_cast<size_t>(processors));
+    std::vector<size_t> images;
+    for (const auto& row : readFakeLog(log))
+        if (row.size() >= 3 && row[0] == "start") {
+            const auto args = splitLoggedArgs(row[2]);
+            images.push_back(static_cast<size_t>(std::count(args.begin(), args.end(), "jpeg:size=2560x1440")));
+        }
+    EXPECT_EQ(images, std::vector<size_t>(static_cast<size_t>(processors), 6u));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
 }
 
 TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
