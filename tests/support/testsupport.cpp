@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <fstream>
@@ -485,13 +486,18 @@ std::optional<double> compareMetric(const std::wstring& a, const std::wstring& b
     const std::wstring diff = a + L"-diff.png";
     const std::string out = runCapture(magickPath, {L"compare", L"-metric", metric, a, b, diff});
     DeleteFileW(diff.c_str());
+    // What the tool said instead of a value goes with the failure it causes.
+    auto none = [&] {
+        std::fprintf(stderr, "compare -metric %ls gave no value: \"%s\"\n", metric, out.c_str());
+        return std::nullopt;
+    };
     const size_t at = bracketed ? out.find('(') : 0;
-    if (at == std::string::npos) return std::nullopt;
+    if (at == std::string::npos) return none();
     const std::string value = out.substr(bracketed ? at + 1 : 0);
     if (value.rfind("inf", 0) == 0) return std::numeric_limits<double>::infinity();
     char* end = nullptr;
     const double v = std::strtod(value.c_str(), &end);
-    if (end == value.c_str()) return std::nullopt;
+    if (end == value.c_str()) return none();
     return v;
 }
 
