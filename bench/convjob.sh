@@ -84,7 +84,7 @@ fill_mixed() {
 seconds_of() {
   local start end
   start=$(date +%s.%N)
-  "$@" >/dev/null
+  "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
@@ -141,11 +141,18 @@ for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
   src="$work/$set"
   best_job=999999 best_plain=999999 best_own=999999
   for _ in $(seq 1 "$rounds"); do
-    best_plain=$(min "$(seconds_of run_ideal --plain-ideal "$src" "$work/plain" "$width")" "$best_plain")
-    best_own=$(min "$(seconds_of run_ideal --ideal "$src" "$work/own" "$width")" "$best_own")
-    best_job=$(min "$(seconds_of run_job "$src" "$work/out" "$width")" "$best_job")
-    made=$(ls "$work/out" | wc -l) want=$(ls "$src" | wc -l)
-    [[ $made -eq $want ]] || { echo "$set: the job made $made of $want outputs" >&2; exit 1; }
+    # One timing to an assignment each, so that a run that failed (and so
+    # ended early) stops the benchmark instead of giving a time.
+    t=$(seconds_of run_ideal --plain-ideal "$src" "$work/plain" "$width")
+    best_plain=$(min "$t" "$best_plain")
+    t=$(seconds_of run_ideal --ideal "$src" "$work/own" "$width")
+    best_own=$(min "$t" "$best_own")
+    t=$(seconds_of run_job "$src" "$work/out" "$width")
+    best_job=$(min "$t" "$best_job")
+    want=$(ls "$src" | wc -l)
+    for made in out plain own; do
+      [[ $(ls "$work/$made" | wc -l) -eq $want ]] || { echo "$set: $made has not $want outputs" >&2; exit 1; }
+    done
   done
   xargs_time=$(seconds_of run_xargs "$src" "$work/xargs" "$width")
   printf '%-7s %5d images to width %4d: job %7.2f s, plain ideal %7.2f s, own ideal %7.2f s, xargs -P %7.2f s\n' \

@@ -2,8 +2,9 @@
 // measured against.
 // Usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR WIDTH
 //        convjob_bench --ideal|--plain-ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR WIDTH
-// Prints the wall time in seconds. The job converts to JPG at width WIDTH and
-// quality 75, as the window's defaults with a width do. The ideal: RUNS tool
+// Prints the wall time in seconds; exits with 1 when an image failed. The
+// job converts to JPG at width WIDTH and quality 75, as the window's defaults
+// with a width do. The ideal: RUNS tool
 // runs at once, each converting its share of the images (in list order) with
 // the job's own arguments (--ideal: a JPEG decoded at the size the output
 // needs) or with every source decoded whole, as the tool does by itself
@@ -12,6 +13,7 @@
 // tool is extracted into TOOL_DIR first, untimed.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,31 +49,41 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
     makeDirAll(targetDir);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::jthread> threads;
+    std::atomic<int> failed = 0;
     const size_t share = (sources.size() + runs - 1) / runs;
     for (size_t from = 0; from < sources.size(); from += share) {
         threads.emplace_back([&, from] {
             std::vector<ToolImage> images;
             size_t length = 0;
+            const auto runGroup = [&] {
+                for (const ToolOutcome& o : runImageToolGroup(std::move(images))) {
+                    failed += !o.ok();
+                    if (!o.ok())
+                        std::fprintf(stderr, "an image failed: result %d, status %lu\n", static_cast<int>(o.result),
+                                     o.exitStatus);
+                }
+                images.clear();
+            };
             for (size_t i = from; i < std::min(sources.size(), from + share); ++i) {
                 const wchar_t* name = L"ideal";
                 auto args =
                     jobArgs(sources[i], JoinPath({targetDir, name + std::to_wstring(i) + L".jpg"}), width, plain);
                 const size_t more = groupedCommandLength(args);
                 if (!images.empty() && length + more > kCommandLineRoom) {
-                    runImageToolGroup(std::move(images));
-                    images.clear();
+                    runGroup();
                     length = 0;
                 }
                 images.push_back({std::move(args), {}});
                 length += more;
             }
-            if (!images.empty()) runImageToolGroup(std::move(images));
+            if (!images.empty()) runGroup();
         });
     }
     threads.clear();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());
-    return 0;
+    // A failed image ends its run early: its time is not the ideal's.
+    return failed == 0 ? 0 : 1;
 }
 
 int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit, int width) {

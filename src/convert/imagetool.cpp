@@ -193,17 +193,18 @@ win32::ProcessOptions toolOptions(const std::wstring& toolFolder) {
 }
 
 // A "-define" stays in force for the rest of a run, whatever brackets it
-// stands in: the "+define" of each key that an image before this one set and
-// this one does not set itself, so that no image's output depends on the
-// images before it. Notes this image's keys.
+// stands in: the "+define" of each key in force (set by an image before this
+// one and not undone since) that this one does not set itself, so that no
+// image's output depends on the images before it. A "+define" of a key not
+// in force is an error that ends the run: after this image, the keys in
+// force are exactly its own.
 std::vector<std::wstring> undoEarlierDefines(std::vector<std::wstring>& defined, const std::vector<std::wstring>& own) {
     std::vector<std::wstring> mine, undo;
     for (size_t i = 0; i + 1 < own.size(); ++i)
         if (own[i] == L"-define") mine.push_back(own[i + 1].substr(0, own[i + 1].find(L'=')));
     for (const std::wstring& key : defined)
         if (std::find(mine.begin(), mine.end(), key) == mine.end()) undo.insert(undo.end(), {L"+define", key});
-    for (const std::wstring& key : mine)
-        if (std::find(defined.begin(), defined.end(), key) == defined.end()) defined.push_back(key);
+    defined = std::move(mine);
     return undo;
 }
 

@@ -9,21 +9,12 @@
 
 #include "app/convtexts.h"
 #include "base/paths.h"
+#include "support/convert_samples.h"
 #include "support/testsupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-ConvOptions valid() {
-    ConvOptions o;
-    o.workName = L"trip";
-    o.targetText = L"C:\\out";
-    o.threadText = L"4";
-    o.qualityText = L"75";
-    o.formatText = L"WEBP";
-    return o;
-}
 
 std::optional<StartMessage> messageOf(const std::optional<StartProblem>& problem) {
     if (!problem) return std::nullopt;
@@ -73,7 +64,7 @@ TEST(ConvTexts, StartChecksInOrderWithTheirMessagesAndOwners) {
         {"share target", [](ConvOptions& o) { o.targetText = L"\\\\nas\\photos"; }, std::nullopt},
     };
     for (const auto& c : cases) {
-        ConvOptions o = valid();
+        ConvOptions o = validOptions();
         c.change(o);
         EXPECT_EQ(messageOf(checkConvStart(o)), c.expected) << c.what;
     }

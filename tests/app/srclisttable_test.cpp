@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "app/srclisttable.h"
+#include "support/srclist_samples.h"
+
+using namespace testing_support;
 
 namespace {
-
-SrcListItem item(std::wstring path, std::wstring name, std::wstring prefix = L"", int rotate = 0) {
-    SrcListItem i;
-    i.Path = std::move(path);
-    i.Filename = std::move(name);
-    i.Prefix = std::move(prefix);
-    i.Rotate = rotate;
-    return i;
-}
 
 TEST(SrcListTable, ColumnsShowFolderNamePrefixAndRotation) {
     auto list = std::make_shared<SrcListModel>();
     SrcListTable m(list);
-    list->items = {item(L"C:\\사진\\", L"바다.jpg", L"beach", -90), item(L"D:\\b\\", L"y.png", L"", 180)};
+    list->items = {listItem(L"C:\\사진\\", L"바다.jpg", L"beach", -90), listItem(L"D:\\b\\", L"y.png", L"", 180)};
     EXPECT_EQ(m.RowCount(), 2);
     EXPECT_EQ(std::get<std::wstring>(m.Value(0, 0)), L"C:\\사진\\");
     EXPECT_EQ(std::get<std::wstring>(m.Value(0, 1)), L"바다.jpg");
@@ -38,7 +32,7 @@ TEST(SrcListTable, ColumnsShowFolderNamePrefixAndRotation) {
 TEST(SrcListTable, UnexpectedColumnStops) {
     auto list = std::make_shared<SrcListModel>();
     SrcListTable m(list);
-    list->items = {item(L"C:\\", L"a.jpg")};
+    list->items = {listItem(L"C:\\", L"a.jpg")};
     try {
         m.Value(0, 4);
         FAIL() << "column 4 must stop";
@@ -50,7 +44,7 @@ TEST(SrcListTable, UnexpectedColumnStops) {
 TEST(SrcListTable, SetCheckedChangesOnlyThatRowAndPublishesNothing) {
     auto list = std::make_shared<SrcListModel>();
     SrcListTable m(list);
-    list->items = {item(L"C:\\", L"a.jpg"), item(L"C:\\", L"b.jpg"), item(L"C:\\", L"c.jpg")};
+    list->items = {listItem(L"C:\\", L"a.jpg"), listItem(L"C:\\", L"b.jpg"), listItem(L"C:\\", L"c.jpg")};
     int events = 0;
     m.RowChanged().Attach([&](std::int64_t) { ++events; });
     m.RowsReset().Attach([&] { ++events; });
@@ -77,7 +71,7 @@ TEST(SrcListTable, TheListsChangesArePublishedToTheTable) {
             ++resets;
             EXPECT_EQ(m.RowCount(), 0) << "published after the list changed";
         });
-        list->items = {item(L"C:\\", L"a.jpg"), item(L"C:\\", L"b.jpg")};
+        list->items = {listItem(L"C:\\", L"a.jpg"), listItem(L"C:\\", L"b.jpg")};
         list->PublishRowChanged(3);
         list->PublishRowsInserted(1, 4);
         list->ResetRows();

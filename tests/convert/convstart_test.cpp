@@ -8,23 +8,11 @@
 #include "base/paths.h"
 #include "convert/convstart.h"
 #include "srclist/srclistmodel.h"
+#include "support/convert_samples.h"
+#include "support/srclist_samples.h"
 #include "support/testsupport.h"
 
 using namespace testing_support;
-
-namespace {
-
-ConvOptions valid() {
-    ConvOptions o;
-    o.workName = L"trip";
-    o.targetText = L"C:\\out";
-    o.threadText = L"4";
-    o.qualityText = L"75";
-    o.formatText = L"WEBP";
-    return o;
-}
-
-}  // namespace
 
 TEST(ConvStart, ChecksInOrderWithTheirProblems) {
     using K = StartProblemKind;
@@ -50,7 +38,7 @@ TEST(ConvStart, ChecksInOrderWithTheirProblems) {
         {"share target", [](ConvOptions& o) { o.targetText = L"\\\\nas\\photos"; }, std::nullopt},
     };
     for (const auto& c : cases) {
-        ConvOptions o = valid();
+        ConvOptions o = validOptions();
         c.change(o);
         EXPECT_EQ(checkConvStart(o), c.expected) << c.what;
     }
@@ -64,7 +52,7 @@ TEST(ConvStart, ChecksInOrderWithTheirProblems) {
 }
 
 TEST(ConvStart, ReadsTheOptions) {
-    ConvOptions o = valid();
+    ConvOptions o = validOptions();
     o.hasRandName = true;
     o.hasCount = true;
     o.workType = ResizeMode::Width;
@@ -108,7 +96,7 @@ TEST(ConvStart, DecimalIntegers) {
 
 TEST(ConvStart, JobFolderIsCreatedOrItsFailureNamed) {
     TempDir root;
-    ConvOptions o = valid();
+    ConvOptions o = validOptions();
     o.targetText = root / L"새 폴더\\깊이";
     const std::wstring job = jobFolderOf(o);
     EXPECT_EQ(job, root / L"새 폴더\\깊이\\trip");
@@ -130,9 +118,9 @@ TEST(ConvStart, OutputsInTheWayAreFoundAsTheFileSystemComparesNames) {
     TempDir dir;
     SrcListModel model;
     const std::wstring src = dir / L"src\\";
-    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) model.items.push_back({src, name});
-    model.items.push_back({src, L"4.jpg", L"A"});
-    ConvOptions o = valid();
+    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) model.items.push_back(listItem(src, name));
+    model.items.push_back(listItem(src, L"4.jpg", L"A"));
+    ConvOptions o = validOptions();
     o.workName = L"ow";
     o.targetText = dir.path();
     const ConvSettings settings = convSettingsFrom(o, &model);

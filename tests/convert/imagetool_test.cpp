@@ -407,8 +407,11 @@ TEST_F(FakeToolTest, InARunOfManyEachImageClearsTheDecodeHintOfTheImagesBeforeIt
     images.push_back({widthConvertArgs(fixture(L"photo.png"), dir / L"o2.png", 32, 75, 0), {}});
     images.push_back({widthConvertArgs(big, dir / L"o3.png", 400, 75, 0), {}});
     images.push_back({qualityConvertArgs(big, dir / L"o4.png", 75, 0), {}});
+    // The tool refuses to undo a hint no longer in force.
+    images.push_back({widthConvertArgs(fixture(L"photo.png"), dir / L"o5.png", 32, 75, 0), {}});
+    images.push_back({widthConvertArgs(big, dir / L"o6.png", 1280, 75, 0), {}});
     const auto outcomes = runImageToolGroup(std::move(images));
-    ASSERT_EQ(outcomes.size(), 4u);
+    ASSERT_EQ(outcomes.size(), 6u);
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     // Each image's arguments from its bracket (or, the last, from the one
@@ -432,12 +435,10 @@ TEST_F(FakeToolTest, InARunOfManyEachImageClearsTheDecodeHintOfTheImagesBeforeIt
         {"+define", "jpeg:size"},
         {"-define", "jpeg:size=1280x720"},
         {"+define", "jpeg:size"},
+        {},
+        {"-define", "jpeg:size=2560x1440"},
     };
-    ASSERT_EQ(leads.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        ASSERT_GE(leads[i].size(), want[i].size()) << i;
-        EXPECT_EQ(std::vector<std::string>(leads[i].end() - want[i].size(), leads[i].end()), want[i]) << i;
-    }
+    EXPECT_EQ(leads, want);
 }
 
 TEST(ImageTool, MissingToolFailsWithoutOutput) {
@@ -516,8 +517,11 @@ TEST_F(RealToolTest, AnImageConvertedInARunOfManyIsByteIdenticalToItsOwnRun) {
         {fixture(L"disc.png"), L".jpg", "quality", 0, 0},      {fixture(L"disc.webp"), L".png", "height", 48, 270},
         {oriented, L".webp", "width", 30, 0},                  {fixture(L"photo4x3.jpg"), L".jpg", "height", 200, -270},
         {fixture(L"redleft.png"), L".webp", "quality", 0, -180}, {oriented, L".png", "quality", 0, 90},
-        // Decoded at half its size, then the same photo decoded whole.
+        // Decoded at half its size, then the same photo decoded whole, and
+        // another image after it, once the hint is undone; then again.
         {fixture(L"photo4x3.jpg"), L".png", "width", 16, 0},   {fixture(L"photo4x3.jpg"), L".png", "quality", 0, 0},
+        {fixture(L"photo.png"), L".jpg", "width", 50, 0},      {fixture(L"photo4x3.jpg"), L".webp", "width", 16, 90},
+        {fixture(L"photo.webp"), L".png", "height", 20, 0},
     };
     auto argsFor = [](const Case& c, const std::wstring& out) {
         if (std::string(c.kind) == "width") return widthConvertArgs(c.source, out, c.size, 80, c.rotate);
@@ -593,7 +597,9 @@ TEST_F(RealToolTest, FineDetailDecodedAtTheOutputsScaleStaysWithinTheFloorOfTheW
         ASSERT_EQ(args[1], hints[i]) << i;
         ASSERT_TRUE(runImageTool(args).ok()) << i;
         ASSERT_TRUE(runImageTool(cases[i].args(src, whole, true)).ok()) << i;
-        EXPECT_EQ(identify(hinted), identify(whole)) << i;
+        const std::string size = identify(whole);
+        ASSERT_FALSE(size.empty()) << i;
+        EXPECT_EQ(identify(hinted), size) << i;
         const std::optional<double> psnr = imagePsnr(hinted, whole);
         ASSERT_TRUE(psnr.has_value()) << i;
         EXPECT_GE(*psnr, 38.0) << "case " << i << ": " << identify(hinted);
@@ -621,7 +627,9 @@ TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode)
     for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
     for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
     for (const auto& [a, b] : outputs) {
-        EXPECT_EQ(identify(a), identify(b)) << win32::Narrow(a);
+        const std::string size = identify(b);
+        ASSERT_FALSE(size.empty()) << win32::Narrow(b);
+        EXPECT_EQ(identify(a), size) << win32::Narrow(a);
         const std::optional<double> rmse = imageRmse(a, b);
         ASSERT_TRUE(rmse.has_value()) << win32::Narrow(a);
         EXPECT_LE(*rmse, 0.02) << win32::Narrow(a);
@@ -646,7 +654,9 @@ TEST_F(RealToolTest, SourcesWhoseHeadersLieConvertOrFailAsWhenDecodedWhole) {
             const ToolOutcome b = runImageTool(r.args(src, whole, true));
             EXPECT_EQ(a.result, b.result) << win32::Narrow(hinted);
             EXPECT_EQ(a.exitStatus, b.exitStatus) << win32::Narrow(hinted);
-            EXPECT_EQ(identify(hinted), identify(whole)) << win32::Narrow(hinted);
+            const std::string size = identify(whole);
+            EXPECT_EQ(size.empty(), !b.ok()) << win32::Narrow(whole) << " is there exactly when converted";
+            EXPECT_EQ(identify(hinted), size) << win32::Narrow(hinted);
         }
     }
     // The picture cut short is still decoded at a smaller scale, and the PNG

@@ -8,18 +8,11 @@
 
 #include "base/error.h"
 #include "srclist/srclistmodel.h"
+#include "support/srclist_samples.h"
+
+using namespace testing_support;
 
 namespace {
-
-SrcListItem item(std::wstring path, std::wstring name, std::wstring prefix = L"", int rotate = 0) {
-    SrcListItem i;
-    i.Path = std::move(path);
-    i.Filename = std::move(name);
-    i.Prefix = std::move(prefix);
-    i.Rotate = rotate;
-    return i;
-}
-
 
 TEST(SrcListModel, EmptyModelHasNoRowsAndPublishesNothing) {
     SrcListModel m;
@@ -27,20 +20,20 @@ TEST(SrcListModel, EmptyModelHasNoRowsAndPublishesNothing) {
     m.listener.rowsReset = [&] { ++events; };
     m.listener.rowChanged = [&](std::int64_t) { ++events; };
     EXPECT_EQ(m.RowCount(), 0);
-    m.items.push_back(item(L"C:\\a\\", L"x.jpg"));
+    m.items.push_back(listItem(L"C:\\a\\", L"x.jpg"));
     EXPECT_EQ(m.RowCount(), 1);
     EXPECT_EQ(events, 0) << "changing items publishes nothing by itself";
 }
 
 TEST(SrcListModel, FullPathJoinsFolderAndName) {
     SrcListModel m;
-    m.items = {item(L"C:\\사진\\", L"바다.jpg", L"beach", -90)};
+    m.items = {listItem(L"C:\\사진\\", L"바다.jpg", L"beach", -90)};
     EXPECT_EQ(m.items[0].FullPath(), L"C:\\사진\\바다.jpg");
 }
 
 TEST(SrcListModel, ResetRowsEmptiesAndPublishesOnce) {
     SrcListModel m;
-    m.items = {item(L"C:\\", L"a.jpg"), item(L"C:\\", L"b.jpg")};
+    m.items = {listItem(L"C:\\", L"a.jpg"), listItem(L"C:\\", L"b.jpg")};
     int resets = 0;
     m.listener.rowsReset = [&] {
         ++resets;
@@ -81,7 +74,7 @@ struct Heard {
 
 SrcListModel fiveRows() {
     SrcListModel m;
-    for (wchar_t c : std::wstring(L"abcde")) m.items.push_back(item(L"C:\\", std::wstring(1, c) + L".jpg"));
+    for (wchar_t c : std::wstring(L"abcde")) m.items.push_back(listItem(L"C:\\", std::wstring(1, c) + L".jpg"));
     m.items[1].checked = m.items[3].checked = true;
     return m;
 }
@@ -166,7 +159,7 @@ TEST(SrcListModel, RowsOutOfOrderOrOutOfTheListAreAProgrammingError) {
 
 TEST(SrcListModel, PublishingWithoutAListenerDoesNothing) {
     SrcListModel m;
-    m.items = {item(L"C:\\", L"a.jpg")};
+    m.items = {listItem(L"C:\\", L"a.jpg")};
     m.PublishRowsReset();
     m.PublishRowChanged(0);
     m.PublishRowsInserted(0, 0);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "app/extract.h"
 #include "base/files.h"
@@ -126,10 +127,17 @@ void useFakeMagick(const std::wstring& logPath) {
 
 namespace {
 
+// The output and error output of a checking run of the tool, which is ended
+// when it has not ended in two minutes; nothing when it could not start. A
+// failure to start or an end by the time limit is told on the error output,
+// for the check that then fails for want of an answer.
 std::string runCapture(const std::wstring& program, const std::vector<std::wstring>& args) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
-    if (!CreatePipe(&readRaw, &writeRaw, &sa, 0)) return {};
+    if (!CreatePipe(&readRaw, &writeRaw, &sa, 0)) {
+        std::fprintf(stderr, "no pipe for %ls: error %lu\n", program.c_str(), GetLastError());
+        return {};
+    }
     win32::UniqueHandle readEnd(readRaw), writeEnd(writeRaw);
     SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si{};
@@ -140,15 +148,26 @@ std::string runCapture(const std::wstring& program, const std::vector<std::wstri
     std::wstring cmd = win32::BuildCommandLine(program, args);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                        &pi))
+                        &pi)) {
+        std::fprintf(stderr, "%ls did not start: error %lu\n", cmd.c_str(), GetLastError());
         return {};
+    }
     win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     writeEnd.reset();
+    // Ending a run that hangs closes its end of the pipe, which ends the read.
+    bool ended = true;
+    std::jthread watch([&] {
+        if (WaitForSingleObject(process.get(), 120'000) == WAIT_TIMEOUT) {
+            ended = false;
+            TerminateProcess(process.get(), 1);
+        }
+    });
     std::string out;
     char buf[4096];
     DWORD n = 0;
     while (ReadFile(readEnd.get(), buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-    WaitForSingleObject(process.get(), INFINITE);
+    watch.join();
+    if (!ended) std::fprintf(stderr, "%ls ended after two minutes\n", cmd.c_str());
     return out;
 }
 
