@@ -63,20 +63,22 @@ double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header
 // How images are put together in tool runs. Each run pays for the tool's
 // start (a fraction of a second under Wine, tens of milliseconds on
 // Windows) before its first image, so small images share runs: a run takes
-// a processor's share of the work not yet done, counting the images of the
-// runs at work whose outputs are not yet written (so the first runs are
-// equal and end together, and the later ones shrink as the job ends), at
-// least kMinBudget, so that its start is paid for, and at most kMaxBudget,
-// so that a long job still ends in runs small enough to even the workers
-// out. The share is a processor's, not a worker's: runs beyond one per
-// processor only take turns on the processors, so cutting the work finer
-// for them buys nothing but more starts; but when more runs than processors
-// are at work (large photos running alone beside), the share is each run's.
+// a processor's share of the shared work not yet done, counting the images
+// of the shared runs at work whose outputs are not yet written (so the first
+// runs are equal and end together, and the later ones shrink as the job
+// ends), at least kMinBudget, so that its start is paid for, and at most
+// kMaxBudget, so that a long job still ends in runs small enough to even the
+// workers out. The share is a processor's, not a worker's: runs beyond one
+// per processor only take turns on the processors, so cutting the work
+// finer for them buys nothing but more starts.
 // A large photo (above kAlone) runs alone, first, so that no image waits
-// behind it.
-constexpr double kAlone = 8;       // Mpx: a 3000 × 2000 photo and up
-constexpr double kMinBudget = 8;   // Mpx of work a shared run holds at least ...
-constexpr double kMaxBudget = 64;  // ... and at most: about ten seconds here
+// behind it. Its run takes its turns on the processors beside the shared
+// ones, which all end together whatever it takes, so its work is no part of
+// their shares: counted in, it would cut the shared work into more runs,
+// each paying its start.
+constexpr double kAlone = 8;        // Mpx: a 3000 × 2000 photo and up
+constexpr double kMinBudget = 8;    // Mpx of work a shared run holds at least ...
+constexpr double kMaxBudget = 128;  // ... and at most: about ten seconds here
 
 struct Planned {
     size_t index;
@@ -146,7 +148,8 @@ public:
                          [&](size_t a, size_t b) { return planned_[a].cost > planned_[b].cost; });
         for (size_t k : order) {
             remaining_ += planned_[k].cost;
-            (planned_[k].cost >= kAlone ? alone_ : pool_).push_back(k);
+            (large(k) ? alone_ : pool_).push_back(k);
+            largeLeft_ += largeCost(k);
         }
     }
 
@@ -172,10 +175,7 @@ public:
             inRuns_ += planned_[k].cost;
             return {k};
         }
-        // A share for each run that will be at work beside this one: the
-        // large photos running alone take their processors too.
-        const int sharing = std::clamp(running_, shares_, workers_);
-        const double budget = std::clamp((remaining_ + inRuns_) / sharing, kMinBudget, kMaxBudget);
+        const double budget = std::clamp((remaining_ + inRuns_ - largeLeft_) / shares_, kMinBudget, kMaxBudget);
         std::vector<size_t> run;
         double cost = 0;
         size_t length = 0;
@@ -199,7 +199,10 @@ public:
     // counted done until the run ends and gives them their results.
     void Written(const std::vector<size_t>& run, size_t from, size_t to) {
         std::lock_guard lock(mutex_);
-        for (size_t i = from; i < to; ++i) inRuns_ -= planned_[run[i]].cost;
+        for (size_t i = from; i < to; ++i) {
+            inRuns_ -= planned_[run[i]].cost;
+            largeLeft_ -= largeCost(run[i]);
+        }
         writtenInRuns_ += to - from;
         changed_.notify_all();
     }
@@ -213,6 +216,7 @@ public:
             const ToolResult r = i < outcomes.size() ? outcomes[i].result : ToolResult::NotReached;
             if ((r == ToolResult::NotReached || r == ToolResult::RunAlone) && !cancelled()) {
                 remaining_ += planned_[k].cost;
+                largeLeft_ += largeCost(k);
                 if (r == ToolResult::RunAlone) alone_.push_front(k);
                 else pool_.push_front(k);
                 continue;
@@ -240,6 +244,7 @@ public:
                 job_.results->SetSystemCode(planned_[k].index, code);
                 job_.results->Finish(planned_[k].index, ItemReason::NotPlaced);
                 remaining_ -= planned_[k].cost;
+                largeLeft_ -= largeCost(k);
                 ++done_;
             }
         }
@@ -291,9 +296,14 @@ public:
 
 private:
     bool cancelled() const { return stopped_ || (job_.cancel && job_.cancel->IsSet()); }
+    bool large(size_t k) const { return planned_[k].cost >= kAlone; }
+    double largeCost(size_t k) const { return large(k) ? planned_[k].cost : 0; }
     // The run's first images, written, were taken off the work in runs.
     void endRun(const std::vector<size_t>& run, size_t written) {
-        for (size_t i = written; i < run.size(); ++i) inRuns_ -= planned_[run[i]].cost;
+        for (size_t i = written; i < run.size(); ++i) {
+            inRuns_ -= planned_[run[i]].cost;
+            largeLeft_ -= largeCost(run[i]);
+        }
         writtenInRuns_ -= written;
         --running_;
         job_.workers->fetch_sub(1);
@@ -310,6 +320,7 @@ private:
     std::deque<size_t> alone_, pool_;
     double remaining_ = 0;  // the work of the images not in a run
     double inRuns_ = 0;     // the work of the runs at work not yet written
+    double largeLeft_ = 0;  // the work of the large photos among both
     size_t writtenInRuns_ = 0;
     int running_ = 0;
     size_t done_ = 0, reported_ = 0;

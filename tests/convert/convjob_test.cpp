@@ -213,6 +213,37 @@ TEST_F(FakeJobTest, TheWorkIsCutIntoAShareForEachProcessorWhateverTheLimit) {
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
 }
 
+TEST_F(FakeJobTest, LargePhotosRunningAloneBesideDoNotCutTheSharedWorkFiner) {
+    // Two large PNGs, each in a run of its own, beside six photos for each
+    // processor: the photos still go in one run of six for each processor,
+    // as many as there are beside the large ones, not shares cut for every
+    // run at work.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
+    const int processors = win32::LogicalProcessorCount();
+    addLargeItems(2);
+    for (int i = 0; i < 6 * processors; ++i) {
+        const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
+        writeFile(dir / name, jpegHeaderOnly(5120, 2880));
+        model.items.push_back(item(dir.path(), name));
+    }
+    settings.threadLimitCnt = 2 + processors;
+    settings.workType = ResizeMode::Width;
+    settings.convWidth = 1280;
+    run(settings);
+    std::vector<size_t> shared;
+    size_t alone = 0;
+    for (const auto& row : readFakeLog(log))
+        if (row.size() >= 3 && row[0] == "start") {
+            const auto args = splitLoggedArgs(row[2]);
+            const auto photos = static_cast<size_t>(std::count(args.begin(), args.end(), "jpeg:size=2560x1440"));
+            if (photos == 0) ++alone;
+            else shared.push_back(photos);
+        }
+    EXPECT_EQ(alone, 2u);
+    EXPECT_EQ(shared, std::vector<size_t>(static_cast<size_t>(processors), 6u));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
+}
+
 TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
     const Reports r = run(settings);
     EXPECT_TRUE(r.progress.empty());

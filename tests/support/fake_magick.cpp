@@ -46,13 +46,27 @@ unsigned long long now() {
     return (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
+// Runs started at once write their lines one at a time, under a lock of the
+// log's own, so that no line is lost to another's write; an open refused for
+// a moment is tried again, for a second at most.
 void logLine(const std::wstring& log, const std::string& line) {
-    HANDLE f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    DWORD wrote;
-    WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &wrote, nullptr);
-    CloseHandle(f);
+    std::wstring lockName = L"fake-magick-log-";
+    for (wchar_t c : log) lockName += c == L'\\' ? L'/' : c;
+    HANDLE lock = CreateMutexW(nullptr, FALSE, lockName.c_str());
+    const bool held = lock && WaitForSingleObject(lock, 5000) != WAIT_TIMEOUT;
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int turn = 0; turn < 100 && f == INVALID_HANDLE_VALUE; ++turn) {
+        f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                        nullptr);
+        if (f == INVALID_HANDLE_VALUE) Sleep(10);
+    }
+    if (f != INVALID_HANDLE_VALUE) {
+        DWORD wrote;
+        WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &wrote, nullptr);
+        CloseHandle(f);
+    }
+    if (held) ReleaseMutex(lock);
+    if (lock) CloseHandle(lock);
 }
 
 }  // namespace
