@@ -4,12 +4,11 @@
 //        convjob_bench --ideal|--plain-ideal SOURCE_DIR TARGET_DIR RUNS TOOL_DIR WIDTH
 // Prints the wall time in seconds; exits with 1 when an image failed. The
 // job converts to JPG at width WIDTH and quality 75, as the window's defaults
-// with a width do. The ideal: RUNS tool
-// runs at once, each converting its share of the images (in list order) with
-// the job's own arguments (--ideal: a JPEG decoded at the size the output
-// needs) or with every source decoded whole, as the tool does by itself
-// (--plain-ideal), in as few runs one after another as the command line
-// allows; the output of the image at place i in the list is idealI.jpg. The
+// with a width do. The ideal: RUNS tool runs at once, each converting its
+// share of the images (in list order) with the job's own arguments (--ideal:
+// a JPEG decoded at the size the output needs) or with every source decoded
+// whole, as the tool does by itself (--plain-ideal), in as few runs one after
+// another as the command line allows; the output of the image at place i in the list is idealI.jpg. The
 // tool is extracted into TOOL_DIR first, untimed.
 #include <windows.h>
 

@@ -147,9 +147,8 @@ public:
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return planned_[a].cost > planned_[b].cost; });
         for (size_t k : order) {
-            remaining_ += planned_[k].cost;
-            (large(k) ? alone_ : pool_).push_back(k);
-            largeLeft_ += largeCost(k);
+            remaining_ += shared(k);
+            (planned_[k].cost >= kAlone ? alone_ : pool_).push_back(k);
         }
     }
 
@@ -171,11 +170,11 @@ public:
         if (!alone_.empty()) {
             const size_t k = alone_.front();
             alone_.pop_front();
-            remaining_ -= planned_[k].cost;
-            inRuns_ += planned_[k].cost;
+            remaining_ -= shared(k);
+            inRuns_ += shared(k);
             return {k};
         }
-        const double budget = std::clamp((remaining_ + inRuns_ - largeLeft_) / shares_, kMinBudget, kMaxBudget);
+        const double budget = std::clamp((remaining_ + inRuns_) / shares_, kMinBudget, kMaxBudget);
         std::vector<size_t> run;
         double cost = 0;
         size_t length = 0;
@@ -199,10 +198,7 @@ public:
     // counted done until the run ends and gives them their results.
     void Written(const std::vector<size_t>& run, size_t from, size_t to) {
         std::lock_guard lock(mutex_);
-        for (size_t i = from; i < to; ++i) {
-            inRuns_ -= planned_[run[i]].cost;
-            largeLeft_ -= largeCost(run[i]);
-        }
+        for (size_t i = from; i < to; ++i) inRuns_ -= shared(run[i]);
         writtenInRuns_ += to - from;
         changed_.notify_all();
     }
@@ -215,8 +211,7 @@ public:
             const size_t k = run[i];
             const ToolResult r = i < outcomes.size() ? outcomes[i].result : ToolResult::NotReached;
             if ((r == ToolResult::NotReached || r == ToolResult::RunAlone) && !cancelled()) {
-                remaining_ += planned_[k].cost;
-                largeLeft_ += largeCost(k);
+                remaining_ += shared(k);
                 if (r == ToolResult::RunAlone) alone_.push_front(k);
                 else pool_.push_front(k);
                 continue;
@@ -243,8 +238,7 @@ public:
             for (size_t k : *waiting) {
                 job_.results->SetSystemCode(planned_[k].index, code);
                 job_.results->Finish(planned_[k].index, ItemReason::NotPlaced);
-                remaining_ -= planned_[k].cost;
-                largeLeft_ -= largeCost(k);
+                remaining_ -= shared(k);
                 ++done_;
             }
         }
@@ -296,14 +290,11 @@ public:
 
 private:
     bool cancelled() const { return stopped_ || (job_.cancel && job_.cancel->IsSet()); }
-    bool large(size_t k) const { return planned_[k].cost >= kAlone; }
-    double largeCost(size_t k) const { return large(k) ? planned_[k].cost : 0; }
+    // An image's part in the shared work: none for a large photo.
+    double shared(size_t k) const { return planned_[k].cost >= kAlone ? 0 : planned_[k].cost; }
     // The run's first images, written, were taken off the work in runs.
     void endRun(const std::vector<size_t>& run, size_t written) {
-        for (size_t i = written; i < run.size(); ++i) {
-            inRuns_ -= planned_[run[i]].cost;
-            largeLeft_ -= largeCost(run[i]);
-        }
+        for (size_t i = written; i < run.size(); ++i) inRuns_ -= shared(run[i]);
         writtenInRuns_ -= written;
         --running_;
         job_.workers->fetch_sub(1);
@@ -318,9 +309,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<size_t> alone_, pool_;
-    double remaining_ = 0;  // the work of the images not in a run
-    double inRuns_ = 0;     // the work of the runs at work not yet written
-    double largeLeft_ = 0;  // the work of the large photos among both
+    // The shared work of the images not in a run, and of the runs at work
+    // not yet written.
+    double remaining_ = 0;
+    double inRuns_ = 0;
     size_t writtenInRuns_ = 0;
     int running_ = 0;
     size_t done_ = 0, reported_ = 0;
