@@ -9,6 +9,11 @@ build="$1"
 shift
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+# A Wine session left running in the prefix (a program run without a display,
+# say) would serve this run too, and its windows would have no screen: end it,
+# so that this run's own session starts on this run's display.
+wineserver -k >/dev/null 2>&1 </dev/null || true
+wineserver -w >/dev/null 2>&1 </dev/null || true
 wineserver -p 60 >/dev/null 2>&1 </dev/null || true
 # Start Wine's services now, with nothing inherited: started by the first test
 # program instead, they would hold its output pipe open and stall ctest.

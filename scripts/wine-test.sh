@@ -9,7 +9,7 @@
 #   run fails at once instead of at ctest's timeout.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-export WINEPREFIX="${TIRVO_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}"
+export WINEPREFIX="${TIRVO_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix-tests}}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # A program that stops shows its message in a box; nobody would press OK in
 # a test run (the test of that box turns it back on for its own child).

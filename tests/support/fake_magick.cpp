@@ -101,7 +101,7 @@ int wmain() {
     int i = 1;
     while (i < argc && std::wstring(argv[i]) == L"(") {
         i = pastDefines(i + 1);
-        Image image{i < argc ? argv[i] : L""};
+        Image image{.src = i < argc ? argv[i] : L""};
         for (i += 1; i < argc && std::wstring(argv[i]) != L")"; ++i) {
             const std::wstring a = argv[i];
             if (a == L"-write" && i + 1 < argc) image.out = argv[i + 1];
