@@ -392,47 +392,52 @@ PixelSize resizedSize(double w, double h, ResizeSide side, int size) {
 
 }  // namespace
 
-int jpegDecodeDivisor(const ImageHeader& source, ResizeSide side, int size) {
-    if (source.format != ImageFormat::Jpeg || size <= 0) return 1;
+int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size) {
+    if (source.format != ImageFormat::Jpeg || size <= 0) return 8;
     // Orientations 5 to 8 turn the picture a quarter.
     const bool turned = source.orientation >= 5 && source.orientation <= 8;
     const double w = turned ? source.size.height : source.size.width;
     const double h = turned ? source.size.width : source.size.height;
-    if (size >= (side == ResizeSide::Width ? w : h)) return 1;
+    if (size >= (side == ResizeSide::Width ? w : h)) return 8;
     const PixelSize out = resizedSize(w, h, side, size);
     // The coarser scales lose more of a fine line: measured on text and sharp
     // edges, 1/4 at twice the output gave 37.6 dB against the whole decode,
-    // at 2.5 times 41.4; 1/2 at twice 41.5 dB.
+    // at 2.5 times 41.4; 1/2 at twice 41.5 dB; 3/8 at twice 40.9 dB, at 1.7
+    // times 38.9.
     struct Scale {
-        int divisor;
+        int eighths;
         double margin;
     };
-    for (const Scale scale : {Scale{8, 2.5}, Scale{4, 2.5}, Scale{2, 2.0}}) {
-        // Only a scale that divides the stored size: the decoder rounds a
-        // scaled size up, and the resize would then stretch a last pixel
-        // that stands for part of a block over a whole one, shifting fine
-        // detail by up to a quarter of an output pixel and rounding the
-        // output size differently now and then.
-        if (source.size.width % scale.divisor || source.size.height % scale.divisor) continue;
-        if (w / scale.divisor < scale.margin * out.width || h / scale.divisor < scale.margin * out.height) continue;
-        return scale.divisor;
+    for (const Scale scale : {Scale{1, 2.5}, Scale{2, 2.5}, Scale{3, 2.0}, Scale{4, 2.0}}) {
+        // Only a scale that gives the stored size in whole pixels: the
+        // decoder rounds a scaled size up, and the resize would then stretch
+        // a last pixel that stands for part of a block over a whole one,
+        // shifting fine detail by up to a quarter of an output pixel and
+        // rounding the output size differently now and then.
+        if (source.size.width * scale.eighths % 8 || source.size.height * scale.eighths % 8) continue;
+        const double k = scale.eighths / 8.0;
+        if (w * k < scale.margin * out.width || h * k < scale.margin * out.height) continue;
+        return scale.eighths;
     }
-    return 1;
+    return 8;
 }
 
 double decodedPixels(const ImageHeader& source, ResizeSide side, int size) {
-    const double k = jpegDecodeDivisor(source, side, size);
-    return source.size.width / k * (source.size.height / k);
+    const double k = jpegDecodeEighths(source, side, size) / 8.0;
+    return source.size.width * k * (source.size.height * k);
 }
 
 std::vector<std::wstring> decodeHintArgs(const std::optional<ImageHeader>& source, ResizeSide side, int size) {
     if (!source) return {};
-    const std::uint32_t k = static_cast<std::uint32_t>(jpegDecodeDivisor(*source, side, size));
-    if (k == 1) return {};
-    // The tool divides the stored size by the hint and decodes at the scale of
-    // the whole part of the quotient.
-    return {L"-define", L"jpeg:size=" + std::to_wstring(source->size.width / k) + L"x" +
-                            std::to_wstring(source->size.height / k)};
+    const int eighths = jpegDecodeEighths(*source, side, size);
+    if (eighths == 8) return {};
+    // The tool divides the stored size by the hint and asks the decoder for
+    // one over the whole part of the quotient, which it takes as the
+    // smallest of its scales in eighths at least that large: 1/8, 1/4 (of
+    // 5 to 7 too), 3/8 (of 3) and 1/2.
+    const std::uint32_t d = eighths == 1 ? 8 : eighths == 2 ? 4 : eighths == 3 ? 3 : 2;
+    return {L"-define", L"jpeg:size=" + std::to_wstring(source->size.width / d) + L"x" +
+                            std::to_wstring(source->size.height / d)};
 }
 
 ToolError qualityConvertImage(const std::wstring& src, const std::wstring& dst, int quality, int rotate) {

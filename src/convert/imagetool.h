@@ -50,15 +50,16 @@ std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::
 // The side a resize fixes; the other follows the picture's proportions.
 enum class ResizeSide { Width, Height };
 
-// The JPEG decoder can decode at 1/2, 1/4 or 1/8 of the stored size for a
-// fraction of the cost of the whole. For a JPEG source that the resize makes
-// smaller, the divisor of the smallest of those scales that divides its
-// stored size and leaves the upright picture (the tool decodes the stored one
-// and turns it by its orientation afterwards) at least twice the output in
-// both directions (two and a half times at 1/4 and 1/8); 1 (decoded whole)
-// for anything else. The scaled picture has the stored one's proportions
-// exactly, so the output is as large as from the whole.
-int jpegDecodeDivisor(const ImageHeader& source, ResizeSide side, int size);
+// The JPEG decoder can decode at 1/2, 3/8, 1/4 or 1/8 of the stored size for
+// a fraction of the cost of the whole. For a JPEG source that the resize
+// makes smaller, the smallest of those scales, in eighths, that gives the
+// stored size in whole pixels and leaves the upright picture (the tool
+// decodes the stored one and turns it by its orientation afterwards) at
+// least twice the output in both directions (two and a half times at 1/4 and
+// 1/8); 8 (decoded whole) for anything else. The scaled picture has the
+// stored one's proportions exactly, so the output is as large as from the
+// whole.
+int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size);
 // The pixels the tool decodes for that source and resize.
 double decodedPixels(const ImageHeader& source, ResizeSide side, int size);
 // "-define jpeg:size=WxH" asking the decoder for that scale, to stand before

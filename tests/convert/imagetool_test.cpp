@@ -95,7 +95,9 @@ TEST(ToolArguments, AJpegMadeSmallerIsDecodedAtTheScaleTheOutputNeeds) {
         {5120, 2880, 1, "width", 256, L"jpeg:size=640x360"},
         {5120, 2880, 1, "height", 720, L"jpeg:size=2560x1440"},
         {5120, 2880, 1, "height", 288, L"jpeg:size=1280x720"},
-        {5120, 2880, 1, "height", 360, L"jpeg:size=2560x1440"},  // 1/4 would leave only twice
+        {5120, 2880, 1, "height", 360, L"jpeg:size=1706x960"},  // 1/4 would leave only twice; 3/8 three times
+        {5120, 2880, 1, "width", 800, L"jpeg:size=1706x960"},   // 3/8: 1920, 2.4 times
+        {5120, 2880, 1, "width", 1000, L"jpeg:size=2560x1440"},  // 3/8 would leave 1.92 times
         // Turned a quarter: 2880 wide upright, so at width 1280 half of it is
         // not twice the output; at height 1280 it is.
         {5120, 2880, 6, "width", 1280, nullptr},
@@ -109,10 +111,13 @@ TEST(ToolArguments, AJpegMadeSmallerIsDecodedAtTheScaleTheOutputNeeds) {
         {5120, 2880, 1, "width", 8000, nullptr},
         {5120, 2880, 1, "height", 2880, nullptr},
         {5120, 2880, 6, "height", 5120, nullptr},
-        // Only a scale that divides the stored size: 1601 x 1201 has none,
-        // 5120 x 2884 is divided by 4, not by 8.
+        // Only a scale that gives the stored size in whole pixels: 1601 x
+        // 1201 has none, 1602 x 1202 only 1/2 (3/8 would do for 300),
+        // 5120 x 2884 1/4 and 1/2, not 1/8 or 3/8.
         {1601, 1201, 1, "width", 400, nullptr},
         {1602, 1202, 1, "width", 400, L"jpeg:size=801x601"},
+        {1602, 1202, 1, "width", 300, L"jpeg:size=801x601"},
+        {5120, 2884, 1, "height", 360, L"jpeg:size=2560x1442"},
         {5120, 2884, 1, "width", 256, L"jpeg:size=1280x721"},
     };
     for (const Case& c : cases) {
@@ -583,13 +588,15 @@ struct Resized {
 
 TEST_F(RealToolTest, FineDetailDecodedAtTheOutputsScaleStaysWithinTheFloorOfTheWholeDecode) {
     const std::wstring src = makeDetailJpeg(dir, L"detail", 1600, 1200);
-    // Each scale at the least margin it is taken with: 1/2 at twice the
-    // output, 1/4 and 1/8 at two and a half times.
+    // Each scale at the least margin it is taken with: 1/2 and 3/8 at twice
+    // the output, 1/4 and 1/8 at two and a half times.
     const Resized cases[] = {
-        {"width", 400, 0}, {"width", 390, 0}, {"height", 300, 90}, {"width", 160, 0}, {"width", 80, 0},
+        {"width", 400, 0},  {"width", 390, 0}, {"height", 300, 90}, {"width", 300, 0},
+        {"height", 225, 90}, {"width", 160, 0}, {"width", 80, 0},
     };
     const wchar_t* hints[] = {L"jpeg:size=800x600", L"jpeg:size=800x600", L"jpeg:size=800x600",
-                              L"jpeg:size=400x300", L"jpeg:size=200x150"};
+                              L"jpeg:size=533x400", L"jpeg:size=533x400", L"jpeg:size=400x300",
+                              L"jpeg:size=200x150"};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::wstring hinted = dir / (L"hinted" + std::to_wstring(i) + L".png");
         const std::wstring whole = dir / (L"whole" + std::to_wstring(i) + L".png");
@@ -607,8 +614,9 @@ TEST_F(RealToolTest, FineDetailDecodedAtTheOutputsScaleStaysWithinTheFloorOfTheW
 }
 
 TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode) {
-    // At half the size, 320 x 240, twice the output whichever way it is
-    // turned upright.
+    // Twice the output whichever way it is turned upright: at 3/8 of the
+    // size, 240 x 180, to width 120 when it stays wide; at half, 320 x 240,
+    // for the rest.
     const std::string plain = readFile(makeDetailJpeg(dir, L"plain", 640, 480));
     const Resized turns[] = {{"width", 120, 0}, {"width", 120, 90}, {"height", 120, 0}, {"height", 120, -90}};
     std::vector<ToolImage> hinted, whole;

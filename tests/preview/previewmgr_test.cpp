@@ -171,11 +171,11 @@ TEST(PreviewArgs, ALargeJpegIsDecodedAtTheScaleTheWidthNeeds) {
         const wchar_t* hint;  // none: decoded whole
     };
     const Case cases[] = {
-        {5120, 2880, 1, L"jpeg:size=2560x1440"},  // 2560 is at least twice 1024
-        {8192, 6144, 1, L"jpeg:size=4096x3072"},  // 1/4 would leave only twice
+        {5120, 2880, 1, L"jpeg:size=2560x1440"},  // 2560 is at least twice 1024; 3/8, 1920, is not
+        {8192, 6144, 1, L"jpeg:size=2730x2048"},  // 1/4 would leave only twice; 3/8 three times
         {12000, 9000, 1, L"jpeg:size=3000x2250"},
         {5120, 2880, 6, nullptr},  // upright 2880 wide: half of it is not twice 1024
-        {8192, 6144, 6, L"jpeg:size=4096x3072"},
+        {8192, 6144, 6, L"jpeg:size=2730x2048"},
         {1600, 1200, 1, nullptr},
         {800, 600, 1, nullptr},  // enlarged
     };
