@@ -11,7 +11,9 @@
 # 320x200; a mixed set like real photos, a few large (5120x2880, 4096x4096)
 # among many small (400x225 up to 1920x1080), as JPEG, PNG and WebP; to width
 # 1280: a dozen large photos of 5120x2880 (JPEG, with a photo's grain).
-# Prints the times (best of the rounds), the ratios job/plain ideal,
+# Prints the times (best of the rounds; the job and the ideals as the bench
+# program measures them, xargs -P as a whole, its tool starts being its
+# cost), the ratios job/plain ideal,
 # job/own ideal and job/xargs for each set, and the lowest PSNR of a job's
 # output against the plain ideal's output of the same source. SETS picks
 # some of the sets, as "mixed:800 large:1280".
@@ -81,6 +83,14 @@ fill_mixed() {
   convert "$work/mixbase.png" -roll +300+0 -resize 4096x4096! "$1/square2.webp"
 }
 
+# The time the bench program took for the work, as it prints it: its own
+# start under Wine and the tool's extraction are no part of it. Through a
+# file: Wine's services may hold an inherited pipe open.
+work_seconds() {
+  "$@" >"$work/time.txt" || { echo "failed: $*" >&2; return 1; }
+  tr -d '\r' <"$work/time.txt" | tail -1
+}
+
 seconds_of() {
   local start end
   start=$(date +%s.%N)
@@ -143,11 +153,11 @@ for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
   for _ in $(seq 1 "$rounds"); do
     # One timing to an assignment each, so that a run that failed (and so
     # ended early) stops the benchmark instead of giving a time.
-    t=$(seconds_of run_ideal --plain-ideal "$src" "$work/plain" "$width")
+    t=$(work_seconds run_ideal --plain-ideal "$src" "$work/plain" "$width")
     best_plain=$(min "$t" "$best_plain")
-    t=$(seconds_of run_ideal --ideal "$src" "$work/own" "$width")
+    t=$(work_seconds run_ideal --ideal "$src" "$work/own" "$width")
     best_own=$(min "$t" "$best_own")
-    t=$(seconds_of run_job "$src" "$work/out" "$width")
+    t=$(work_seconds run_job "$src" "$work/out" "$width")
     best_job=$(min "$t" "$best_job")
     want=$(ls "$src" | wc -l)
     for made in out plain own; do
