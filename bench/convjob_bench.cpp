@@ -8,8 +8,8 @@
 // share of the images (in list order) with the job's own arguments (--ideal:
 // a JPEG decoded at the size the output needs) or with every source decoded
 // whole, as the tool does by itself (--plain-ideal), in as few runs one after
-// another as the command line allows; the output of the image at place i in the list is idealI.jpg. The
-// tool is extracted into TOOL_DIR first, untimed.
+// another as the command line allows; the output of the image at place i in
+// the list is idealI.jpg. The tool is extracted into TOOL_DIR first, untimed.
 #include <windows.h>
 
 #include <atomic>

@@ -432,10 +432,9 @@ std::vector<std::wstring> decodeHintArgs(const std::optional<ImageHeader>& sourc
     const int eighths = jpegDecodeEighths(*source, side, size);
     if (eighths == 8) return {};
     // The tool divides the stored size by the hint and asks the decoder for
-    // one over the whole part of the quotient, which it takes as the
-    // smallest of its scales in eighths at least that large: 1/8, 1/4 (of
-    // 5 to 7 too), 3/8 (of 3) and 1/2.
-    const std::uint32_t d = eighths == 1 ? 8 : eighths == 2 ? 4 : eighths == 3 ? 3 : 2;
+    // one over the whole part of the quotient; the decoder takes the smallest
+    // of its scales in eighths not below that, so 1/3 gives 3/8.
+    const std::uint32_t d = eighths == 3 ? 3 : 8 / eighths;
     return {L"-define", L"jpeg:size=" + std::to_wstring(source->size.width / d) + L"x" +
                             std::to_wstring(source->size.height / d)};
 }
