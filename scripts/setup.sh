@@ -7,6 +7,11 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64
+  # Wine's own preloader reserves the addresses Windows programs expect before
+  # anything else is mapped. Without it, the randomly placed program break
+  # sometimes lies over the shared user data page, and Wine fails to start a
+  # program ("failed to map the shared user data"), a test or a tool run alike.
+  wine64-preloader
   # Marlett, which Wine draws title-bar buttons with ("0 1 r" without it).
   fonts-wine
   xvfb xauth xdotool

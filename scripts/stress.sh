@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 repeats="${1:-5}"
 shift || true
 bash "$root/scripts/build.sh" >/dev/null
-export WINEPREFIX="$root/build/wineprefix-tests" WINEDEBUG=-all TIRVO_NO_WEB=1 TIRVO_NO_STOP_BOX=1
+export WINEPREFIX="$root/build/wineprefix-tests" WINEDEBUG=-all,err+all TIRVO_NO_WEB=1 TIRVO_NO_STOP_BOX=1
 log="$root/build/stress.log"
 
 busy=()

@@ -4,6 +4,12 @@
 set -euo pipefail
 : "${WINEPREFIX:?}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Without its preloader, Wine now and then fails to start a program (see
+# setup.sh): better no run at all than runs that fail by chance.
+if [[ ! -e /usr/lib/wine/wine64-preloader ]]; then
+  echo "Wine's preloader (package wine64-preloader) is missing: run scripts/setup.sh" >&2
+  exit 1
+fi
 stamp="$WINEPREFIX/.tirvo-ready"
 [[ -f "$stamp" ]] && exit 0
 mkdir -p "$WINEPREFIX"

@@ -63,4 +63,6 @@ if [[ "$WINEDEBUG" == *+heap* ]] && grep -q ':heap:' "$errors"; then
   echo "HEAP: Wine's heap checking reported errors while $name ran (see above)" >&2
   ((status == 0)) && status=1
 fi
+# A program that ends before it prints anything leaves only its status to go on.
+((status != 0)) && echo "FAILED: $name ${*:2} ended with status $status" >&2
 exit "$status"
