@@ -10,7 +10,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${TIRVO_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix-tests}}"
-export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDEBUG="${WINEDEBUG:--all,err+all}"
 # A program that stops shows its message in a box; nobody would press OK in
 # a test run (the test of that box turns it back on for its own child).
 export TIRVO_NO_STOP_BOX="${TIRVO_NO_STOP_BOX:-1}"
