@@ -119,6 +119,7 @@ TEST_F(ExtractTest, StaleLeftoversOfInterruptedWritesAndRunsAreRemoved) {
         {L"policy.xml.ffffffff.part", true, true},
         {L"tirvo_out_0123456789abcdef.jpg", true, true},
         {L"tirvo_out_0123456789abcdef.webp", true, true},
+        {L"tirvo_out_0123456789abcdef.png.0a1b2c3d.part", true, true},  // a text chunk removal cut short
         {L"magick_x64.exe.0a1b2c3d.part", false, false},  // young: may be another instance's write
         {L"magick_x64.exe.notmine1.part", true, false},
         {L"magick_x64.exe.0a1b2c3d4.part", true, false},
