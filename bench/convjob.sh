@@ -11,6 +11,11 @@
 # 320x200; a mixed set like real photos, a few large (5120x2880, 4096x4096)
 # among many small (400x225 up to 1920x1080), as JPEG, PNG and WebP; to width
 # 1280: a dozen large photos of 5120x2880 (JPEG, with a photo's grain).
+# Each set is also run by the tool the program carried before it built its
+# own (ImageMagick 7.0.8-58 of 2019, fetched by bench/carried-tool.sh): the
+# job and the plain ideal, against which the job with today's tool is put
+# (targets: at most 0.8 of the carried tool's job/plain ideal for each set,
+# the large photos at most 0.25 of the carried plain ideal).
 # Prints the times (best of the rounds; the job and the ideals as the bench
 # program measures them, xargs -P as a whole, its tool starts being its
 # cost), the ratios job/plain ideal,
@@ -29,10 +34,12 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 work="$root/build/bench/convjob"
 tool="$work/tool"
+carried_tool="$work/carried-tool"
+carried_exe="$(bash "$root/bench/carried-tool.sh")"
 procs=$(nproc)
 limit=$((2 * procs))
 rounds="${ROUNDS:-2}"
-mkdir -p "$tool"
+mkdir -p "$tool" "$carried_tool"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -112,6 +119,19 @@ run_ideal() {
     "$(winpath "$tool")" "$4"
 }
 
+# The same two with the carried tool.
+run_carried_job() {
+  rm -rf "$2"
+  TIRVO_BENCH_TOOL="$(winpath "$carried_exe")" wine "$root/build/bench/convjob_bench.exe" "$(winpath "$1")" \
+    "$(winpath "$2")" "$limit" "$(winpath "$carried_tool")" "$3"
+}
+
+run_carried_plain_ideal() {
+  rm -rf "$2"
+  TIRVO_BENCH_TOOL="$(winpath "$carried_exe")" wine "$root/build/bench/convjob_bench.exe" --plain-ideal \
+    "$(winpath "$1")" "$(winpath "$2")" "$procs" "$(winpath "$carried_tool")" "$3"
+}
+
 run_xargs() {
   rm -rf "$2" && mkdir -p "$2"
   for f in "$1"/*; do
@@ -149,7 +169,7 @@ printf 'processors %d, worker limit %d, best of %d rounds (xargs: 1)\n' "$procs"
 for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
   set=${entry%%:*} width=${entry##*:}
   src="$work/$set"
-  best_job=999999 best_plain=999999 best_own=999999
+  best_job=999999 best_plain=999999 best_own=999999 best_cjob=999999 best_cplain=999999
   for _ in $(seq 1 "$rounds"); do
     # One timing to an assignment each, so that a run that failed (and so
     # ended early) stops the benchmark instead of giving a time.
@@ -159,8 +179,12 @@ for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
     best_own=$(min "$t" "$best_own")
     t=$(work_seconds run_job "$src" "$work/out" "$width")
     best_job=$(min "$t" "$best_job")
+    t=$(work_seconds run_carried_plain_ideal "$src" "$work/cplain" "$width")
+    best_cplain=$(min "$t" "$best_cplain")
+    t=$(work_seconds run_carried_job "$src" "$work/cout" "$width")
+    best_cjob=$(min "$t" "$best_cjob")
     want=$(ls "$src" | wc -l)
-    for made in out plain own; do
+    for made in out plain own cplain cout; do
       [[ $(ls "$work/$made" | wc -l) -eq $want ]] || { echo "$set: $made has not $want outputs" >&2; exit 1; }
     done
   done
@@ -172,4 +196,10 @@ for entry in ${SETS:-photos:800 small:800 mixed:800 large:1280}; do
     "$(awk -v j="$best_job" -v i="$best_own" 'BEGIN { print j / i }')" \
     "$(awk -v j="$best_job" -v x="$xargs_time" 'BEGIN { print j / x }')" \
     "$(lowest_psnr "$src" "$work/out" "$work/plain")"
+  printf '        carried tool: job %7.2f s, plain ideal %7.2f s, job/plain ideal %.3f; job/carried plain ideal %.3f, ' \
+    "$best_cjob" "$best_cplain" "$(awk -v j="$best_cjob" -v i="$best_cplain" 'BEGIN { print j / i }')" \
+    "$(awk -v j="$best_job" -v i="$best_cplain" 'BEGIN { print j / i }')"
+  printf 'that against the carried job/plain ideal %.3f (target at most 0.8%s)\n' \
+    "$(awk -v j="$best_job" -v c="$best_cjob" 'BEGIN { print j / c }')" \
+    "$([[ $set == large ]] && echo '; job/carried plain ideal at most 0.25')"
 done

@@ -9,7 +9,8 @@
 // a JPEG decoded at the size the output needs) or with every source decoded
 // whole, as the tool does by itself (--plain-ideal), in as few runs one after
 // another as the command line allows; the output of the image at place i in
-// the list is idealI.jpg. The tool is extracted into TOOL_DIR first, untimed.
+// the list is idealI.jpg. The tool is extracted into TOOL_DIR first, untimed;
+// with TIRVO_BENCH_TOOL set, that tool is copied there instead.
 #include <windows.h>
 
 #include <atomic>
@@ -25,7 +26,10 @@
 #include "app/workpaths.h"
 #include "base/paths.h"
 #include "convert/convjob.h"
+#include "base/files.h"
 #include "convert/imagetool.h"
+#include "convert/toolpolicy.h"
+#include "win32/process.h"
 #include "srclist/srclistmodel.h"
 
 namespace {
@@ -115,12 +119,22 @@ int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit,
     return 0;
 }
 
+// The carried tool, or the one TIRVO_BENCH_TOOL names (another build to
+// compare against), with the program's policy beside it.
 void useToolIn(const std::wstring& folder) {
     initProcessPath();
     workTempDir = folder;
     magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
     makeDirAll(workTempDir);
-    extractMagick();
+    const std::wstring other = win32::EnvironmentValue(L"TIRVO_BENCH_TOOL");
+    if (other.empty()) {
+        extractMagick();
+        return;
+    }
+    // A run that fails then fails the benchmark, which names the image.
+    if (!CopyFileW(other.c_str(), magickPath.c_str(), FALSE) ||
+        !writeFileAtomically(magickPolicyPath(), magickPolicyBytes()))
+        std::fputs("the other tool cannot be put in place\n", stderr);
 }
 
 }  // namespace

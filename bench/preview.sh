@@ -3,7 +3,9 @@
 # 5120×2880 photos. Showing an image already previewed against decoding and
 # drawing its preview file alone (target at most 1.2); a new preview against
 # the bare tool run that makes it (target at most 1.2) and against the bare
-# tool run decoding the photo whole (target at most 0.5); the window's answer
+# tool run decoding the photo whole (target at most 0.5) and against the tool
+# the program carried before (bench/carried-tool.sh) decoding it whole (target
+# at most 0.25); the window's answer
 # time while previews are made and while Down is held through 50 rows (target
 # 100 ms), and that the last row's preview is shown in the end. The photos are
 # made once with the host's ImageMagick (a few distinct ones, copied under 68
@@ -24,4 +26,6 @@ if [[ ! -f "$photos/p67.jpg" ]]; then
   rm -rf "$photos"
   mv "$photos.tmp" "$photos"
 fi
+# The tool the program carried before, for the comparison with it.
+bash "$root/bench/carried-tool.sh" >/dev/null
 exec bash "$root/bench/run-bench.sh" preview_bench

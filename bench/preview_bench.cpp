@@ -9,7 +9,9 @@
 // - a new preview, from the current row set until painted, against the bare
 //   tool run of the same command (target at most 1.2), and against the bare
 //   tool run with the photo decoded whole, as the tool does by itself
-//   (target at most 0.5);
+//   (target at most 0.5), and against the tool the program carried before
+//   (ImageMagick 7.0.8-58, which bench/preview.sh puts beside this program as
+//   carried\magick_x64.exe) decoding the photo whole (target at most 0.25);
 // - the longest wait of a closure handed to the window thread every 10 ms
 //   while new previews are made (target 100 ms);
 // - Down held through 50 rows (one press, then auto-repeats every 33 ms to the
@@ -36,10 +38,13 @@
 #include "app/mainwin.h"
 #include "app/startup.h"
 #include "app/workpaths.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "convert/imagetool.h"
+#include "convert/toolpolicy.h"
 #include "preview/previewmgr.h"
 #include "toolkit/draw/dc.h"
+#include "win32/process.h"
 
 namespace {
 
@@ -153,8 +158,9 @@ private:
         }, took);
     }
     bool bareDecodeAndDraw(int row, Clock::duration& took);
-    // plain: the photo decoded whole, as the tool does by itself.
-    bool bareToolRun(int row, Clock::duration& took, bool plain = false);
+    // plain: the photo decoded whole, as the tool does by itself; carried:
+    // by the tool the program carried before.
+    bool bareToolRun(int row, Clock::duration& took, bool plain = false, bool carried = false);
     bool shownIs(int row, bool& yes);
 
     bool setUp();
@@ -168,6 +174,7 @@ private:
     std::vector<std::wstring> paths_;
     HWND listView_ = nullptr;
     int viewW_ = 0, viewH_ = 0;
+    std::wstring carriedTool_;
 };
 
 template <typename F>
@@ -226,14 +233,19 @@ bool Driver::bareDecodeAndDraw(int row, Clock::duration& took) {
     return drawn || fail("the preview file could not be decoded and drawn alone");
 }
 
-bool Driver::bareToolRun(int row, Clock::duration& took, bool plain) {
+bool Driver::bareToolRun(int row, Clock::duration& took, bool plain, bool carried) {
     const std::wstring out = JoinPath({workTempDir, L"preview_bench_" + std::to_wstring(row) + L".jpg"});
     const std::wstring& src = paths_[static_cast<size_t>(row)];
+    // The runs are timed one after another, so no preview is being made
+    // while the tool's place is another.
+    const std::wstring own = magickPath;
+    if (carried) magickPath = carriedTool_;
     const auto start = Clock::now();
     const bool ok =
         runImageTool(plain ? widthConvertArgs(src, out, 1024, 75, 0, std::nullopt) : previewConvertArgs(src, out, 0))
             .ok();
     took = Clock::now() - start;
+    magickPath = own;
     DeleteFileW(out.c_str());
     return ok || fail("the bare tool run failed");
 }
@@ -275,6 +287,13 @@ bool Driver::setUp() {
         }))
         return fail("the window did not start");
     if (!listed) return fail("the photo folder does not hold the photos bench/preview.sh makes");
+    // The carried tool, with the program's policy beside it, in a folder of its own.
+    const std::wstring carriedFolder = JoinPath({workTempDir, L"carried"});
+    carriedTool_ = JoinPath({carriedFolder, L"magick_x64.exe"});
+    const std::wstring fetched = JoinPath({photos_, L"..", L"carried", L"magick_x64.exe"});
+    if (!makeDirAll(carriedFolder) || !CopyFileW(fetched.c_str(), carriedTool_.c_str(), FALSE) ||
+        !writeFileAtomically(JoinPath({carriedFolder, L"policy.xml"}), magickPolicyBytes()))
+        return fail("the carried tool is not beside the benchmark (bench/preview.sh fetches it)");
     std::printf("view %d x %d pixels; photos 5120 x 2880\n", viewW_, viewH_);
     return true;
 }
@@ -311,7 +330,7 @@ bool Driver::shownAgain() {
 // Rows not seen before, each made through the table's current row, while
 // closures are handed to the window thread.
 bool Driver::newPreviews() {
-    Pairs pairs, plainPairs;
+    Pairs pairs, plainPairs, carriedPairs;
     double worst = 0;
     {
         Poster poster(s_);
@@ -323,12 +342,15 @@ bool Driver::newPreviews() {
                 worst = std::max(worst, takeWorstMs(*s_));
                 return ok;
             };
-            Clock::duration plain{};
-            if (row % 2 ? !program() || !bareToolRun(row, b) || !bareToolRun(row, plain, true)
-                        : !bareToolRun(row, plain, true) || !bareToolRun(row, b) || !program())
+            Clock::duration plain{}, carried{};
+            if (row % 2 ? !program() || !bareToolRun(row, b) || !bareToolRun(row, plain, true) ||
+                              !bareToolRun(row, carried, true, true)
+                        : !bareToolRun(row, carried, true, true) || !bareToolRun(row, plain, true) ||
+                              !bareToolRun(row, b) || !program())
                 return false;
             pairs.add(p, b);
             plainPairs.add(p, plain);
+            carriedPairs.add(p, carried);
         }
     }
     std::printf("new preview: median %.0f ms (min %.0f, max %.0f); bare tool run: median %.0f ms (min %.0f, max %.0f)\n",
@@ -341,6 +363,10 @@ bool Driver::newPreviews() {
                 "preview/that run: %.3f (target at most 0.5)\n",
                 median(plainPairs.bare), *std::min_element(plainPairs.bare.begin(), plainPairs.bare.end()),
                 *std::max_element(plainPairs.bare.begin(), plainPairs.bare.end()), median(plainPairs.ratios));
+    std::printf("the carried tool's run decoding the photo whole: median %.0f ms (min %.0f, max %.0f); ratio new "
+                "preview/that run: %.3f (target at most 0.25)\n",
+                median(carriedPairs.bare), *std::min_element(carriedPairs.bare.begin(), carriedPairs.bare.end()),
+                *std::max_element(carriedPairs.bare.begin(), carriedPairs.bare.end()), median(carriedPairs.ratios));
     std::printf("longest wait for a posted closure while new previews were made: %.1f ms (target at most 100)\n", worst);
     return true;
 }
@@ -396,6 +422,9 @@ int wmain() {
     introduceProgram();
     initProcessPath();
     extractMagick();
+    // Another build of the tool to measure, in the carried one's place.
+    if (const std::wstring other = win32::EnvironmentValue(L"TIRVO_BENCH_TOOL"); !other.empty())
+        if (!CopyFileW(other.c_str(), magickPath.c_str(), FALSE)) return 1;
     wchar_t exe[MAX_PATH];
     std::wstring photos(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
     photos = JoinPath({photos.substr(0, photos.find_last_of(L'\\')), L"preview_photos"});

@@ -16,3 +16,5 @@ endif()
 string(REGEX REPLACE ".*\n" "" built "${built}")
 file(MAKE_DIRECTORY "${MAGICK_DIR}")
 file(COPY_FILE "${built}" "${MAGICK_EXE}" ONLY_IF_DIFFERENT)
+# The notices of everything the tool is built from go with the program.
+configure_file("${TIRVO_MAGICK_RECIPE}/NOTICES.txt" "${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt" COPYONLY)

@@ -20,7 +20,7 @@ packages=(
   googletest
   nlohmann-json3-dev
   # Building the image tool from its sources (third_party/imagemagick).
-  make pkg-config curl ca-certificates xz-utils nasm
+  make pkg-config curl ca-certificates xz-utils nasm patch
 )
 
 missing=()

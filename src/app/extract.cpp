@@ -12,6 +12,8 @@ namespace {
 
 // Older than any write or tool run of a program instance still at work.
 constexpr std::chrono::hours kStaleAge{1};
+// Older than any run still starting: a run at work holds its files open.
+constexpr std::chrono::minutes kRunStartAge{1};
 
 }  // namespace
 
@@ -22,6 +24,9 @@ void extractMagick() {
     removeStalePartialFiles(magickPath, kStaleAge);
     removeStalePartialFiles(policy, kStaleAge);
     removeStaleToolOutputs(kStaleAge);
+    // Its files are the largest a run leaves, gigabytes for a large image:
+    // gone at the next start, not an hour later.
+    removeStaleToolTemporaries(kRunStartAge);
 
     auto tool = magickExeData();
     if (tool.empty()) return;

@@ -58,6 +58,12 @@ std::vector<std::wstring> fileNamesIn(const std::wstring& folder) {
     return names;
 }
 
+bool removeFolderAndFiles(const std::wstring& folder) {
+    for (const std::wstring& name : fileNamesIn(folder)) DeleteFileW(LongPath(folder + L"\\" + name).c_str());
+    return RemoveDirectoryW(LongPath(folder).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+           GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
 namespace {
 
 // A placement's temporary name: this, 16 hex digits, ".part".

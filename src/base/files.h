@@ -32,6 +32,11 @@ void removeStalePartialFiles(const std::wstring& path, std::chrono::seconds olde
 // cannot be read.
 std::vector<std::wstring> fileNamesIn(const std::wstring& folder);
 
+// Deletes the files directly in folder, then the folder itself. A file that
+// another process holds open stays, and so does the folder then: true when
+// the folder is gone.
+bool removeFolderAndFiles(const std::wstring& folder);
+
 enum class Placed { Yes, TargetExists, Failed };
 
 // Moves a file to another place, for paths of any length and across volumes:

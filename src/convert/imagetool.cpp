@@ -66,16 +66,58 @@ ToolError runOrFail(std::vector<std::wstring> args) {
     return L"convert error";
 }
 
-// Our environment without the settings through which the tool would read
-// another policy than the one beside it.
-std::vector<std::wstring> toolEnvironment() {
+// Our environment with the tool's configuration confined to its own folder.
+// The tool reads every policy.xml it finds (the last one read wins) in the
+// folders MAGICK_CONFIGURE_PATH and MAGICK_HOME name, beside itself, in its
+// current folder, under XDG_CONFIG_HOME (else LOCALAPPDATA, APPDATA or
+// USERPROFILE) and under HOME: each of those that it honours points at the
+// tool's folder, so a user's own permissive policy is never found. The other
+// MAGICK_ settings (resource limits, thread counts …) go too: the tool's
+// behaviour is the program's policy alone.
+// Its temporary files go to the run's own folder.
+std::vector<std::wstring> toolEnvironment(const std::wstring& toolFolder, const std::wstring& tempFolder) {
     std::vector<std::wstring> env = win32::CurrentEnvironment();
     std::erase_if(env, [](const std::wstring& entry) {
         const std::wstring name = foldPathCase(entry.substr(0, entry.find(L'=', 1)));
-        return name == L"MAGICK_CONFIGURE_PATH" || name == L"MAGICK_HOME" || name == L"XDG_CONFIG_HOME";
+        return name.starts_with(L"MAGICK_") || name == L"XDG_CONFIG_HOME" || name == L"HOME";
     });
+    for (const wchar_t* name : {L"MAGICK_CONFIGURE_PATH=", L"XDG_CONFIG_HOME=", L"HOME="})
+        env.push_back(name + toolFolder);
+    env.push_back(L"MAGICK_TEMPORARY_PATH=" + tempFolder);
     return env;
 }
+
+// The folder of the tool's temporary files, in its own folder.
+std::wstring toolTempRoot(const std::wstring& toolFolder) { return JoinPath({toolFolder, L"magick-tmp"}); }
+
+// A folder of one run's own for the tool's temporary files: the pixels of a
+// large image that do not fit in memory, gigabytes of them. The tool removes
+// them when it ends by itself, not when it is ended: the folder goes with
+// whatever it holds when the run is over.
+class RunTempFolder {
+public:
+    explicit RunTempFolder(const std::wstring& toolFolder)
+        : root_(toolTempRoot(toolFolder)), path_(JoinPath({root_, randByte(8)})) {
+        // Another run may remove the common folder between its making and
+        // this one's: made again then. Without a folder the tool fails only
+        // where it needs the disk.
+        bool made = false;
+        for (int attempt = 0; attempt < 3 && !made; ++attempt) made = makeDirAll(path_);
+        if (!made) logLastError(L"creating the tool's temporary folder " + path_);
+    }
+    ~RunTempFolder() {
+        if (!removeFolderAndFiles(path_)) logLastError(L"removing the tool's temporary folder " + path_);
+        // The common folder too once no run uses it, so that the tool's folder
+        // holds only the tool and its policy between runs.
+        RemoveDirectoryW(LongPath(root_).c_str());
+    }
+    RunTempFolder(const RunTempFolder&) = delete;
+    RunTempFolder& operator=(const RunTempFolder&) = delete;
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring root_, path_;
+};
 
 }  // namespace
 
@@ -86,14 +128,28 @@ void setToolTimeLimit(std::chrono::milliseconds limit) {
     timeLimitMs.store(static_cast<unsigned long>(std::clamp<long long>(limit.count(), 0, INFINITE - 1)));
 }
 
-std::wstring escapeToolOutputName(const std::wstring& path) {
-    std::wstring out;
-    out.reserve(path.size());
-    for (wchar_t c : path) {
-        out += c;
-        if (c == L'%') out += L'%';
-    }
-    return out;
+void removeStaleToolTemporaries(std::chrono::seconds olderThan) {
+    if (magickPath.empty()) return;
+    const std::wstring root = toolTempRoot(JoinPath({magickPath, L".."}));
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW(LongPath(root + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    const std::unique_ptr<void, decltype(&FindClose)> closer(find, &FindClose);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](FILETIME t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    // A folder's write time moves whenever a file is made or removed in it.
+    // FILETIME counts steps of 100 nanoseconds; a time still to come
+    // (another clock) is young.
+    const unsigned long long limit = static_cast<unsigned long long>(olderThan.count()) * 10'000'000ull;
+    do {
+        const std::wstring name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != 16 || !isHexName(name, 0, 16))
+            continue;
+        if (ticks(now) < ticks(found.ftLastWriteTime) || ticks(now) - ticks(found.ftLastWriteTime) <= limit) continue;
+        // A folder still in use keeps the files its tool holds open.
+        removeFolderAndFiles(JoinPath({root, name}));
+    } while (FindNextFileW(find, &found));
 }
 
 void removeStaleToolOutputs(std::chrono::seconds olderThan) {
@@ -183,11 +239,11 @@ ToolOutcome placed(const ToolImage& image, const std::wstring& temp, unsigned lo
     return {ok ? ToolResult::Converted : ToolResult::NotPlaced, exitStatus};
 }
 
-win32::ProcessOptions toolOptions(const std::wstring& toolFolder) {
+win32::ProcessOptions toolOptions(const std::wstring& toolFolder, const std::wstring& tempFolder) {
     win32::ProcessOptions options;
     options.hidden = true;
     options.nullStdHandles = true;
-    options.environment = toolEnvironment();
+    options.environment = toolEnvironment(toolFolder, tempFolder);
     options.currentDirectory = toolFolder;
     return options;
 }
@@ -240,11 +296,14 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     // Every image but the last in brackets, written and let go; the last one
     // as a run of its own ends, so that one image gives exactly its own
     // command.
-    std::vector<std::wstring> temps, args, defined;
+    // The tool reads "%d" and the like in an output name as escapes, and
+    // has no escape for "%" itself: output names are taken literally, so
+    // that a "%" in the tool's folder stays one.
+    std::vector<std::wstring> temps, args{L"-define", L"filename:literal=true"}, defined;
     for (size_t i = 0; i < n; ++i) {
         const std::vector<std::wstring>& own = images[i].args;
         temps.push_back(tempOutputFor(toolFolder, own.back()));
-        const std::wstring written = escapeToolOutputName(temps.back());
+        const std::wstring& written = temps.back();
         const std::vector<std::wstring> undo = undoEarlierDefines(defined, own);
         if (i + 1 < n) {
             args.emplace_back(L"(");
@@ -289,7 +348,8 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     }
     const unsigned long long limit = std::min<unsigned long long>(
         static_cast<unsigned long long>(timeLimitMs.load()) * n, INFINITE - 1);
-    const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, toolOptions(toolFolder),
+    const RunTempFolder tempFolder(toolFolder);
+    const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, toolOptions(toolFolder, tempFolder.Path()),
                                                   static_cast<unsigned long>(limit), cancel, lookBeforeEnd, watch);
 
     std::vector<ToolOutcome> outcomes(n);

@@ -148,11 +148,13 @@ private:
 // left in the tool's folder, once older than the given age.
 void removeStaleToolOutputs(std::chrono::seconds olderThan);
 
+// Deletes the temporary files of the tool's runs that the end of the program
+// cut short, folder by folder, once nothing was made or removed in the
+// folder for the given time: a younger one may be another copy of the
+// program's run starting. Files a run still at work holds open stay.
+void removeStaleToolTemporaries(std::chrono::seconds olderThan);
+
 // The longest one run may take; generous, since it only ends runs that would
 // otherwise never end.
 std::chrono::milliseconds toolTimeLimit();
 void setToolTimeLimit(std::chrono::milliseconds limit);
-
-// The tool reads "%" in an output name as the start of an escape; doubling it
-// makes the file carry exactly the name given.
-std::wstring escapeToolOutputName(const std::wstring& path);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
+#include <regex>
 
 #include "app/assets.h"
 #include "app/extract.h"
@@ -49,10 +52,37 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ExtractTest, CarriedToolIsTheCheckedRelease) {
+TEST_F(ExtractTest, CarriedToolIsTheOneBuiltFromThePinnedSources) {
     const auto tool = magickExeData();
-    ASSERT_EQ(tool.size(), 14956088u);
-    EXPECT_EQ(sha256Hex(tool), "ad7ff76d488672dc5839343486e9136162abb6d96366bcb07c59de33ba229d87");
+    const std::string built = readFile(JoinPath({exeDir(), L"..", L"_assets", L"magick_x64.exe"}));
+    ASSERT_EQ(tool.size(), built.size());
+    EXPECT_EQ(sha256Hex(tool), sha256Hex(bytes(built)));
+}
+
+// The numbers of a version "A.B.C" after the text that leads it, or none.
+std::optional<std::array<int, 3>> versionAfter(const std::string& text, const std::string& lead) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(lead + R"((\d+)\.(\d+)\.(\d+))"))) return std::nullopt;
+    return std::array<int, 3>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+}
+
+TEST_F(ExtractTest, CarriedToolIsACurrentImageMagickWithOnlyTheProgramsCodecs) {
+    extractMagick();
+    const std::string version = runCapture(magickPath, {L"-version"});
+    const auto magick = versionAfter(version, "ImageMagick ");
+    ASSERT_TRUE(magick) << version;
+    EXPECT_GE(*magick, (std::array<int, 3>{7, 1, 1})) << version;
+    // The WebP decoder of CVE-2023-4863 was mended in libwebp 1.3.2.
+    const std::string formats = runCapture(magickPath, {L"-list", L"format"});
+    const auto webp = versionAfter(formats, "libwebp ");
+    ASSERT_TRUE(webp) << formats;
+    EXPECT_GE(*webp, (std::array<int, 3>{1, 3, 2})) << formats;
+    std::smatch delegates;
+    ASSERT_TRUE(std::regex_search(version, delegates, std::regex(R"(Delegates \(built-in\):([^\r\n]*))"))) << version;
+    // JNG is the PNG coder's JPEG-in-PNG, made of the two libraries.
+    EXPECT_EQ(delegates[1].str(), " jng jpeg lcms png webp zlib") << version;
+    // Every coder is built in; the tool loads none from elsewhere.
+    EXPECT_EQ(runCapture(magickPath, {L"-list", L"module"}), "");
 }
 
 TEST_F(ExtractTest, WritesTheToolByteIdenticalAndThePolicyBesideIt) {

@@ -20,6 +20,7 @@
 #include "app/mainwin_driver.h"
 #include "app/startup.h"
 #include "base/paths.h"
+#include "support/craftedwebp.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
 
@@ -392,6 +393,58 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
         EXPECT_EQ(box.text.find(L"good"), std::wstring::npos);
         const auto outputs = listFiles(root / L"out");
         EXPECT_EQ(outputs.size(), 2u);
+    });
+}
+
+TEST(MainWin, CraftedWebpFilesOfTheHuffmanOverflowKindFailCleanlyInThePreviewAndTheJob) {
+    // Lossless WebP files whose Huffman tables overflowed the buffer of
+    // decoders before libwebp 1.3.2; this suite runs under Wine's heap
+    // checking, which the tool's runs inherit, and fails on any heap error.
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    for (int v = 0; v < kCraftedWebpVariants; ++v)
+        writeFile(root / (L"crafted" + std::to_wstring(v) + L".webp"), craftedHuffmanOverflowWebp(v));
+    writeFile(root / L"control.webp", craftedControlWebp());
+    writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
+        for (int row : {1, 2}) {
+            const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
+            ASSERT_EQ(w.srcCbModel->items[static_cast<size_t>(row)].Filename, L"crafted" + std::to_wstring(row - 1) + L".webp");
+            clickRow(w.srcTv, row);
+            // Tried once, and nothing to show.
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    for (const PreviewData& d : w.pm.Entries())
+                        if (d.SrcPath == path) return true;
+                    return false;
+                },
+                20000));
+            pumpFor(300);
+            EXPECT_EQ(w.currImage, nullptr) << row;
+            EXPECT_EQ(w.piv->Image(), nullptr) << row;
+        }
+        // The same stream with a sound last code is shown.
+        clickRow(w.srcTv, 0);
+        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[0].FullPath()));
+        EXPECT_NE(w.piv->Image(), nullptr);
+
+        typeText(w.workNameEdit, L"out");
+        click(w.btnSrcToTargetPath);
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
+        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        click(button(w, L"변환시작"));
+        ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 30000));
+        const std::wstring text = watcher.boxes()[0].text;
+        EXPECT_EQ(text.rfind(L"이미지 4개 중 2개를 변환했습니다.\n" + root / L"out" + L"\n\n2개를 변환하지 못했습니다.", 0), 0u)
+            << text;
+        for (const wchar_t* bad : {L"\ncrafted0.webp: ", L"\ncrafted1.webp: "})
+            EXPECT_NE(text.find(bad), std::wstring::npos) << bad;
+        EXPECT_EQ(listFiles(root / L"out").size(), 2u);
     });
 }
 

@@ -848,4 +848,19 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     EXPECT_EQ(listFiles(workTempDir), toolFolderBefore) << "no file left in the tool's folder";
 }
 
+TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
+    writeFile(src + L"\\deep.png", readFile(fixture(L"deep16.png")));
+    model.items = {item(src, L"deep.png")};
+    settings.targetPath = dir / L"out\\trip";
+    makeDirAll(settings.targetPath);
+    run(settings);
+    ASSERT_EQ(reasons(settings), std::vector<ItemReason>{ItemReason::Converted});
+    const std::wstring out = settings.targetPath + L"\\trip.png";
+    EXPECT_EQ(runCapture(magickPath, {L"identify", L"-format", L"%z", out}), "16");
+    // Every pixel as it was: 1024 rows of a gradient take 1024 distinct
+    // values, which 8 bits would fold into 256.
+    EXPECT_EQ(runCapture(magickPath, {L"compare", L"-metric", L"AE", fixture(L"deep16.png"), out, dir / L"diff.png"}),
+              "0");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 
 #include "base/files.h"
@@ -11,6 +12,7 @@
 #include "convert/imagetool.h"
 #include "convert/toolpolicy.h"
 #include "support/testsupport.h"
+#include "win32/handles.h"
 #include "win32/text.h"
 
 namespace {
@@ -264,13 +266,21 @@ TEST_F(FakeToolTest, AnUnwritableOutputNameFails) {
     EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
 }
 
-TEST_F(FakeToolTest, PercentInTheToolFolderIsEscapedForTheTool) {
+TEST_F(FakeToolTest, OutputNamesAreTakenLiterallyByTheTool) {
+    // The tool has no escape for "%" in an output name: it is told to take
+    // the names as given, and a "%" in its folder is passed as it is.
     useToolCopy(dir / L"tool 50%d", &ownPolicy);
     qualityConvertImage(dir / L"in%d.jpg", dir / L"a%d 50%.jpg", 75, 0);
-    const auto r = runs();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].back().rfind(win32::Narrow(dir / L"tool 50%%d\\tirvo_out_"), 0), 0u) << r[0].back();
-    EXPECT_EQ(r[0].front(), win32::Narrow(dir / L"in%d.jpg")) << "the source is passed unchanged";
+    const auto s = starts();
+    ASSERT_EQ(s.size(), 1u);
+    std::vector<std::string> raw;
+    std::istringstream parts(s[0][2]);
+    for (std::string arg; std::getline(parts, arg, '\x1f');) raw.push_back(arg);
+    ASSERT_GE(raw.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(raw.begin(), raw.begin() + 3),
+              (std::vector<std::string>{"-define", "filename:literal=true", win32::Narrow(dir / L"in%d.jpg")}))
+        << "the source is passed unchanged";
+    EXPECT_EQ(raw.back().rfind(win32::Narrow(dir / L"tool 50%d\\tirvo_out_"), 0), 0u) << raw.back();
 }
 
 TEST_F(FakeToolTest, WithoutItsOwnPolicyBesideItTheToolIsNotRun) {
@@ -301,6 +311,56 @@ TEST_F(FakeToolTest, TheToolRunsInItsOwnFolder) {
     const auto s = starts();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(s[0][3])}), toolDir)) << s[0][3];
+}
+
+TEST_F(FakeToolTest, TheToolsTemporaryFilesGoToAFolderOfTheRunsOwnThatGoesWithItHoweverItEnds) {
+    const EnvironmentOverride tempFile(L"FAKE_MAGICK_TEMP_FILE", std::wstring(L"1"));
+    setToolTimeLimit(std::chrono::milliseconds(1500));
+    struct Case {
+        const char* how;
+        const wchar_t* sleep;
+        ToolResult result;
+    };
+    const Case cases[] = {{"ending by itself", nullptr, ToolResult::Converted},
+                          {"ended at the time limit", L"never", ToolResult::TimeLimit}};
+    for (const Case& c : cases) {
+        const EnvironmentOverride sleep(L"FAKE_MAGICK_SLEEP_MS", c.sleep ? std::wstring(c.sleep) : std::wstring());
+        EXPECT_EQ(runImageTool(qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0)).result, c.result)
+            << c.how;
+        std::wstring temp;
+        for (const auto& row : readFakeLog(log))
+            if (row.size() >= 2 && row[0] == "temp") temp = win32::Widen(row[1]);
+        EXPECT_EQ(temp.rfind(toolDir + L"\\magick-tmp\\", 0), 0u) << c.how << ": " << win32::Narrow(temp);
+        EXPECT_FALSE(fileExists(temp)) << c.how;
+        EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"})) << c.how;
+        DeleteFileW((dir / L"out.jpg").c_str());
+    }
+}
+
+TEST_F(FakeToolTest, TemporaryFoldersOfRunsCutShortGoAtTheNextStartUnlessJustMade) {
+    const std::wstring root = toolDir + L"\\magick-tmp";
+    const std::wstring old = root + L"\\0123456789abcdef", young = root + L"\\fedcba9876543210",
+                       other = root + L"\\not-a-run";
+    for (const std::wstring& folder : {old, young, other}) {
+        makeDirAll(folder);
+        writeFile(folder + L"\\magick-1234", std::string(4096, 'x'));
+    }
+    // Last written to two minutes ago.
+    {
+        win32::UniqueHandle h(CreateFileW(old.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(h);
+        FILETIME t;
+        GetSystemTimeAsFileTime(&t);
+        ULARGE_INTEGER v{{t.dwLowDateTime, t.dwHighDateTime}};
+        v.QuadPart -= 120ull * 10'000'000ull;
+        t = {v.LowPart, v.HighPart};
+        ASSERT_TRUE(SetFileTime(h.get(), nullptr, nullptr, &t));
+    }
+    removeStaleToolTemporaries(std::chrono::minutes(1));
+    EXPECT_FALSE(fileExists(old));
+    EXPECT_TRUE(fileExists(young + L"\\magick-1234")) << "a run may be starting";
+    EXPECT_TRUE(fileExists(other + L"\\magick-1234")) << "not a run's folder";
 }
 
 TEST_F(FakeToolTest, ANeverEndingToolIsEndedAtTheTimeLimit) {
@@ -501,7 +561,9 @@ std::string withoutWriteTime(const std::string& bytes) {
     for (size_t at = 8; at + 12 <= bytes.size();) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
         const size_t length = (size_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-        if (bytes.compare(at + 4, 4, "tIME") != 0) out += bytes.substr(at, length + 12);
+        const bool written = bytes.compare(at + 4, 4, "tIME") == 0 ||
+                             (bytes.compare(at + 4, 4, "tEXt") == 0 && bytes.compare(at + 8, 15, "date:timestamp\0", 15) == 0);
+        if (!written) out += bytes.substr(at, length + 12);
         at += length + 12;
     }
     return out;
@@ -546,7 +608,8 @@ TEST_F(RealToolTest, AnImageConvertedInARunOfManyIsByteIdenticalToItsOwnRun) {
     ASSERT_EQ(outcomes.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_TRUE(outcomes[i].ok()) << i;
-        // Byte for byte, but for the moment of writing a PNG carries.
+        // Byte for byte, but for the moment of writing a PNG carries (its
+        // time chunk, and the tool's "date:timestamp" text).
         const std::string a = withoutWriteTime(readFile(alone[i])), g = withoutWriteTime(readFile(grouped[i]));
         EXPECT_FALSE(a.empty()) << i;
         EXPECT_TRUE(a == g) << "case " << i << ": " << identify(alone[i]) << " alone, " << identify(grouped[i])

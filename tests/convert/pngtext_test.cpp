@@ -150,12 +150,14 @@ protected:
     std::vector<std::wstring> crafted;
 };
 
-TEST_F(PngTextRealTest, TheToolItselfWouldCarryTheFileIntoItsOutput) {
-    // What the guard is for: handed such a PNG, the tool copies the file in.
+TEST_F(PngTextRealTest, TheToolItselfNoLongerCarriesTheFileIntoItsOutput) {
+    // Older tools, handed such a PNG, copied the named file in; the carried
+    // one ignores the chunk. The program's refusal stays, for a tool that
+    // would not.
     const std::wstring out = dir / L"bare\\out.png";
     makeDirAll(dir / L"bare");
     ASSERT_TRUE(runImageTool(qualityConvertArgs(src + L"\\tEXt.png", out, 75, 0)).ok());
-    EXPECT_TRUE(anyFileHoldsTheSecret(dir / L"bare"));
+    EXPECT_FALSE(anyFileHoldsTheSecret(dir / L"bare"));
 }
 
 TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {

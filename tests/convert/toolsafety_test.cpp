@@ -5,7 +5,11 @@
 #include <optional>
 
 #include "base/paths.h"
+#include "convert/convjob.h"
 #include "convert/imagetool.h"
+#include "convert/toolpolicy.h"
+#include "srclist/srclistmodel.h"
+#include "support/craftedwebp.h"
 #include "support/testsupport.h"
 #include "win32/process.h"
 #include "win32/text.h"
@@ -100,53 +104,60 @@ TEST_F(ToolSafetyTest, NonImageAndEmptySourcesGiveNoOutput) {
     }
 }
 
-// A policy that would lift every restriction and limit, were the tool to read it.
-const char kPermissivePolicy[] =
-    "<policymap>\n"
-    "  <policy domain=\"coder\" rights=\"read|write\" pattern=\"*\" />\n"
-    "  <policy domain=\"delegate\" rights=\"read|write|execute\" pattern=\"*\" />\n"
-    "  <policy domain=\"resource\" name=\"width\" value=\"1000KP\" />\n"
-    "</policymap>\n";
-
 TEST_F(ToolSafetyTest, PoliciesOutsideTheToolsFolderChangeNothing) {
-    // Places the tool would read a policy from besides its own folder: the
-    // folder the program was started from, and three environment settings.
-    struct Case {
-        const char* where;
-        const wchar_t* variable;  // none: the current folder
-        const wchar_t* subFolder;
-    };
-    const Case cases[] = {
-        {"current folder", nullptr, L""},
-        {"XDG_CONFIG_HOME", L"XDG_CONFIG_HOME", L"ImageMagick"},
-        {"MAGICK_CONFIGURE_PATH", L"MAGICK_CONFIGURE_PATH", L""},
-        {"MAGICK_HOME", L"MAGICK_HOME", L""},
-    };
     // Wider than the policy's limit, and a real image otherwise.
     writeFile(dir / L"wide.png", grayPng(70000, 1, 1));
     writeFile(dir / L"drawing.jpg", kSvg);
     writeFile(dir / L"bitmap.jpg", kPbm);
-    for (const auto& c : cases) {
-        const std::wstring elsewhere = dir / (L"elsewhere-" + win32::Widen(c.where));
-        makeDirAll(JoinPath({elsewhere, c.subFolder}));
-        writeFile(JoinPath({elsewhere, c.subFolder, L"policy.xml"}), kPermissivePolicy);
-        wchar_t old[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, old);
-        if (!c.variable) SetCurrentDirectoryW(elsewhere.c_str());
-        {
-            std::optional<EnvironmentOverride> setting;
-            if (c.variable) setting.emplace(c.variable, elsewhere);
-            for (const wchar_t* name : {L"drawing.jpg", L"bitmap.jpg", L"wide.png"}) {
-                const std::wstring out = elsewhere + L"\\" + name + L".png";
-                EXPECT_EQ(qualityConvertImage(dir / name, out, 75, 0), std::optional<std::wstring>(L"convert error"))
-                    << c.where << ": " << win32::Narrow(name);
-                EXPECT_FALSE(fileExists(out)) << c.where << ": " << win32::Narrow(name);
-            }
+    for (const PolicyPlace& place : userPolicyPlaces()) {
+        const std::wstring elsewhere = dir / (L"elsewhere-" + win32::Widen(place.where));
+        const PlantedPolicy planted(place, elsewhere);
+        for (const wchar_t* name : {L"drawing.jpg", L"bitmap.jpg", L"wide.png"}) {
+            const std::wstring out = elsewhere + L"\\" + name + L".png";
+            EXPECT_EQ(qualityConvertImage(dir / name, out, 75, 0), std::optional<std::wstring>(L"convert error"))
+                << place.where << ": " << win32::Narrow(name);
+            EXPECT_FALSE(fileExists(out)) << place.where << ": " << win32::Narrow(name);
         }
-        SetCurrentDirectoryW(old);
+        // A job goes the same way.
+        SrcListModel model;
+        SrcListItem item;
+        item.Path = dir.path() + L"\\";
+        item.Filename = L"bitmap.jpg";
+        model.items = {item};
+        ConvSettings settings;
+        settings.srcList = &model;
+        settings.targetPath = elsewhere + L"\\job";
+        settings.workName = L"job";
+        settings.convQuality = 75;
+        makeDirAll(settings.targetPath);
+        ConvRun job;
+        runConvJob(settings, job);
+        const auto results = job.results->Items();
+        ASSERT_EQ(results.size(), 1u) << place.where;
+        EXPECT_EQ(results[0].reason, ItemReason::ExitStatus) << place.where;
+        EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{}) << place.where;
     }
     Sleep(500);
     EXPECT_FALSE(fileExists(externalLog)) << "the tool started an external program";
+}
+
+TEST_F(ToolSafetyTest, TheToolLeftToItselfReadsAPolicyInEachOfThosePlaces) {
+    // The case above is only meaningful if the tool reads each of those
+    // places: a copy of it with no policy of its own, started without the
+    // program's confinement, refuses a photo when a policy there refuses
+    // every format.
+    const std::wstring plain = dir / L"plain";
+    makeDirAll(plain);
+    CopyFileW(magickPath.c_str(), (plain + L"\\magick_x64.exe").c_str(), TRUE);
+    EXPECT_EQ(runAndWait(plain + L"\\magick_x64.exe", {fixture(L"photo.png"), dir / L"plain.png"}), 0);
+    EXPECT_EQ(identify(dir / L"plain.png"), "PNG 64 32") << "without a policy it converts";
+    for (const PolicyPlace& place : userPolicyPlaces()) {
+        const std::wstring elsewhere = dir / (L"elsewhere-" + win32::Widen(place.where));
+        const PlantedPolicy planted(place, elsewhere, kRefusingPolicy);
+        const std::wstring out = elsewhere + L"\\photo.png";
+        EXPECT_NE(runAndWait(plain + L"\\magick_x64.exe", {fixture(L"photo.png"), out}), 0) << place.where;
+        EXPECT_FALSE(fileExists(out)) << place.where;
+    }
 }
 
 TEST_F(ToolSafetyTest, WithoutThePolicysLimitsTheWideImageConverts) {
@@ -169,6 +180,24 @@ TEST_F(ToolSafetyTest, AHundredMegapixelPhotoPassesTheLimits) {
     EXPECT_EQ(identify(big), "JPEG 11648 8736");
     EXPECT_FALSE(qualityConvertImage(big, turned, 75, 90).has_value());
     EXPECT_EQ(identify(turned), "JPEG 8736 11648");
+}
+
+TEST_F(ToolSafetyTest, CraftedWebpFilesOfTheHuffmanOverflowKindAreRefusedCleanly) {
+    // The tool ends with its own failure status, 1, and writes nothing; the
+    // same stream with a sound last code converts, so the refusal is for the
+    // code that would have overflowed older decoders.
+    for (int v = 0; v < kCraftedWebpVariants; ++v) {
+        const std::wstring src = dir / (L"crafted" + std::to_wstring(v) + L".webp");
+        writeFile(src, craftedHuffmanOverflowWebp(v));
+        const std::wstring out = src + L".png";
+        const ToolOutcome got = runImageTool(qualityConvertArgs(src, out, 75, 0));
+        EXPECT_EQ(got.result, ToolResult::ExitStatus) << v;
+        EXPECT_EQ(got.exitStatus, 1u) << v;
+        EXPECT_FALSE(fileExists(out)) << v;
+    }
+    writeFile(dir / L"control.webp", craftedControlWebp());
+    EXPECT_FALSE(qualityConvertImage(dir / L"control.webp", dir / L"control.png", 75, 0).has_value());
+    EXPECT_EQ(identify(dir / L"control.png"), "PNG 8 8");
 }
 
 }  // namespace

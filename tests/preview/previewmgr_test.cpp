@@ -226,4 +226,20 @@ TEST(PreviewReal, SourcesTheImageLoaderCannotReadArePreviewedAsPng) {
     pm.Clear();
 }
 
+TEST(PreviewReal, PoliciesOutsideTheToolsFolderChangeNothing) {
+    // A bitmap named .jpg, which the program's policy refuses: no place a
+    // user's own policy could be found in lifts that for a preview.
+    useRealMagick();
+    TempDir dir;
+    writeFile(dir / L"bitmap.jpg", "P1\n4 4\n1 0 1 0\n0 1 0 1\n1 0 1 0\n0 1 0 1\n");
+    for (const PolicyPlace& place : userPolicyPlaces()) {
+        const PlantedPolicy planted(place, dir / (L"elsewhere-" + win32::Widen(place.where)));
+        PreviewMgr pm;
+        const std::wstring target = pm.MakeTargetPath(L".png");
+        EXPECT_EQ(pm.Convert(dir / L"bitmap.jpg", target, 0), std::optional<std::wstring>(L"convert fail"))
+            << place.where;
+        EXPECT_FALSE(fileExists(target)) << place.where;
+    }
+}
+
 }  // namespace

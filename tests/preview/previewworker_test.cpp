@@ -72,7 +72,7 @@ protected:
     std::vector<std::string> toolSources() {
         std::vector<std::string> sources;
         for (const auto& row : readFakeLog(log))
-            if (row[0] == "start") sources.push_back(row[2].substr(0, row[2].find('\x1f')));
+            if (row[0] == "start") sources.push_back(splitLoggedArgs(row[2]).front());
         return sources;
     }
     TempDir dir;

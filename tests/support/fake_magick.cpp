@@ -17,7 +17,9 @@
 // as one file and to any other as "OUT-0.ext", "OUT-1.ext" … instead of OUT.
 // With FAKE_MAGICK_WAIT_FOR, nothing is written until that file exists; with
 // FAKE_MAGICK_THEN_RUN, that program (the real tool) then does the work with
-// the same arguments and current folder, and its status is ours.
+// the same arguments and current folder, and its status is ours. With
+// FAKE_MAGICK_TEMP_FILE, it holds a temporary file open while it works (see
+// below).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -98,7 +100,7 @@ int wmain() {
         while (at + 1 < argc && (std::wstring(argv[at]) == L"-define" || std::wstring(argv[at]) == L"+define")) at += 2;
         return at;
     };
-    int i = 1;
+    int i = pastDefines(1);
     while (i < argc && std::wstring(argv[i]) == L"(") {
         i = pastDefines(i + 1);
         Image image{.src = i < argc ? argv[i] : L""};
@@ -151,6 +153,18 @@ int wmain() {
         WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr);
         CloseHandle(f);
     };
+    // With FAKE_MAGICK_TEMP_FILE, a temporary file as the tool makes for the
+    // pixels of a large image, held open while it works: in the folder
+    // MAGICK_TEMPORARY_PATH names, else the user's, as the tool falls back.
+    HANDLE tempFile = INVALID_HANDLE_VALUE;
+    std::wstring temp;
+    if (!env(L"FAKE_MAGICK_TEMP_FILE").empty()) {
+        std::wstring folder = env(L"MAGICK_TEMPORARY_PATH");
+        if (folder.empty()) folder = env(L"TEMP");
+        temp = folder + L"\\magick-" + std::to_wstring(GetCurrentProcessId());
+        tempFile = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (!log.empty()) logLine(log, "temp\t" + utf8(temp) + "\n");
+    }
     // The frames in the list outside every bracket.
     std::vector<std::string> outside;
     for (size_t k = 0; k < images.size(); ++k) {
@@ -188,6 +202,11 @@ int wmain() {
                 write(image.out.substr(0, dot) + L"-" + std::to_wstring(f) + ext, list[f] + "\n");
         }
         if (image.leavesFrames) outside.insert(outside.end(), list.begin(), list.end() - 1);
+    }
+    // The tool removes its temporary files when it ends by itself.
+    if (tempFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(tempFile);
+        DeleteFileW(temp.c_str());
     }
     if (!log.empty()) logLine(log, "end\t" + std::to_string(now()) + "\t" + out + "\n");
     LocalFree(argv);

@@ -125,8 +125,6 @@ void useFakeMagick(const std::wstring& logPath) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", logPath.c_str());
 }
 
-namespace {
-
 // The output and error output of a checking run of the tool, which is ended
 // when it has not ended in two minutes; nothing when it could not start. A
 // failure to start or an end by the time limit is told on the error output,
@@ -170,6 +168,8 @@ std::string runCapture(const std::wstring& program, const std::vector<std::wstri
     if (!ended) std::fprintf(stderr, "%ls ended after two minutes\n", cmd.c_str());
     return out;
 }
+
+namespace {
 
 }  // namespace
 
@@ -530,12 +530,58 @@ std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b) {
     return compareMetric(a, b, L"RMSE", true);
 }
 
+const std::vector<PolicyPlace>& userPolicyPlaces() {
+    static const std::vector<PolicyPlace> places = {
+        {"current folder", nullptr, L"", {}},
+        {"MAGICK_CONFIGURE_PATH", L"MAGICK_CONFIGURE_PATH", L"", {}},
+        {"MAGICK_HOME", L"MAGICK_HOME", L"", {}},
+        {"XDG_CONFIG_HOME", L"XDG_CONFIG_HOME", L"ImageMagick", {}},
+        {"LOCALAPPDATA", L"LOCALAPPDATA", L"ImageMagick", {L"XDG_CONFIG_HOME"}},
+        {"APPDATA", L"APPDATA", L"ImageMagick", {L"XDG_CONFIG_HOME", L"LOCALAPPDATA"}},
+        {"USERPROFILE", L"USERPROFILE", L"ImageMagick", {L"XDG_CONFIG_HOME", L"LOCALAPPDATA", L"APPDATA"}},
+        {"HOME", L"HOME", L".config\\ImageMagick", {}},
+    };
+    return places;
+}
+
+const char kPermissivePolicy[] =
+    "<policymap>\n"
+    "  <policy domain=\"coder\" rights=\"read|write\" pattern=\"*\" />\n"
+    "  <policy domain=\"delegate\" rights=\"read|write|execute\" pattern=\"*\" />\n"
+    "  <policy domain=\"resource\" name=\"width\" value=\"1000KP\" />\n"
+    "</policymap>\n";
+
+const char kRefusingPolicy[] =
+    "<policymap>\n"
+    "  <policy domain=\"coder\" rights=\"none\" pattern=\"*\" />\n"
+    "</policymap>\n";
+
+PlantedPolicy::PlantedPolicy(const PolicyPlace& place, const std::wstring& folder, const char* policy) {
+    makeDirAll(JoinPath({folder, place.subFolder}));
+    writeFile(JoinPath({folder, place.subFolder, L"policy.xml"}), policy);
+    for (const wchar_t* name : place.unset) settings_.push_back(std::make_unique<EnvironmentOverride>(name, nullptr));
+    if (place.variable) {
+        settings_.push_back(std::make_unique<EnvironmentOverride>(place.variable, folder));
+        return;
+    }
+    wchar_t old[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, old);
+    oldCurrent_.assign(old, n < MAX_PATH ? n : 0);
+    SetCurrentDirectoryW(folder.c_str());
+}
+
+PlantedPolicy::~PlantedPolicy() {
+    if (!oldCurrent_.empty()) SetCurrentDirectoryW(oldCurrent_.c_str());
+}
+
 std::vector<std::string> splitLoggedArgs(const std::string& field) {
     std::vector<std::string> args;
     std::string arg;
     std::istringstream parts(field);
     while (std::getline(parts, arg, '\x1f')) args.push_back(arg);
     if (!field.empty() && field.back() == '\x1f') args.emplace_back();
+    if (args.size() >= 2 && args[0] == "-define" && args[1] == "filename:literal=true")
+        args.erase(args.begin(), args.begin() + 2);
     return args;
 }
 

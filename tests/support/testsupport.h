@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,44 @@ void useRealMagickIn(const std::wstring& folder);
 // Points magickPath at the stand-in tool, with the program's policy beside it,
 // which logs to logPath.
 void useFakeMagick(const std::wstring& logPath);
+
+// A place outside the tool's folder from which the tool would read a
+// policy.xml: the folder an environment setting names (with the sub-folder
+// the tool looks in), or the current folder when variable is none. The tool
+// falls back from XDG_CONFIG_HOME to LOCALAPPDATA, APPDATA and USERPROFILE in
+// turn, so a place further down that list is tried with those before it unset.
+struct PolicyPlace {
+    const char* where;
+    const wchar_t* variable;
+    const wchar_t* subFolder;
+    std::vector<const wchar_t*> unset;
+};
+const std::vector<PolicyPlace>& userPolicyPlaces();
+
+// A policy that lifts every restriction of the program's own: all coders and
+// delegates, images up to a million pixels wide.
+extern const char kPermissivePolicy[];
+
+// A policy that refuses every coder.
+extern const char kRefusingPolicy[];
+
+// A policy (kPermissivePolicy unless given) put in a place under the folder
+// given, and that place made the one the tool would look in, until this goes.
+class PlantedPolicy {
+public:
+    PlantedPolicy(const PolicyPlace& place, const std::wstring& folder, const char* policy = kPermissivePolicy);
+    ~PlantedPolicy();
+    PlantedPolicy(const PlantedPolicy&) = delete;
+    PlantedPolicy& operator=(const PlantedPolicy&) = delete;
+
+private:
+    std::vector<std::unique_ptr<EnvironmentOverride>> settings_;
+    std::wstring oldCurrent_;
+};
+
+// What a program printed, output and error output together, ended when it
+// has not ended in two minutes; nothing when it could not start.
+std::string runCapture(const std::wstring& program, const std::vector<std::wstring>& args);
 
 // Format, width and height as the real tool's identify reports them
 // ("JPEG 64 32"), or empty when it cannot read the file.
@@ -138,7 +177,9 @@ std::string fineDetailBmp(int width, int height);
 std::optional<double> imagePsnr(const std::wstring& a, const std::wstring& b);
 std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b);
 
-// The arguments of one "start" line of the stand-in tool's log.
+// The arguments of one "start" line of the stand-in tool's log, after the
+// setting every run leads with (output names taken literally): the images'
+// own arguments.
 std::vector<std::string> splitLoggedArgs(const std::string& field);
 
 // Every argument of every run the stand-in tool logged, in order.

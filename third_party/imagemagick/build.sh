@@ -11,7 +11,7 @@
 # built again only when the recipe changes:
 #   $TIRVO_CACHE_DIR, else ${XDG_CACHE_HOME:-$HOME/.cache}/tirvo
 # Needs what scripts/setup.sh installs (the mingw-w64 posix toolchain, nasm,
-# cmake, make, curl, xz-utils, pkg-config).
+# cmake, make, curl, xz-utils, pkg-config, patch).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -26,10 +26,12 @@ esac
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
 cache="${TIRVO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tirvo}/imagemagick"
-# The recipe is this script and the list of sources; the codecs are shared by
-# the quantum depths, the tool is not.
-recipe_key="$(cat "$here/build.sh" "$here/sources.txt" | sha256sum | cut -c1-16)"
-deps="$cache/deps-$recipe_key"
+# The recipe is this script, the list of sources and the patches. The codecs
+# are shared by the quantum depths, and built again only when their part of
+# the recipe changes.
+recipe_key="$(cat "$here/build.sh" "$here/sources.txt" "$here"/patches/*.patch | sha256sum | cut -c1-16)"
+deps_key="$( (sed -n '/^build_deps() {/,/^}/p' "$here/build.sh"; cat "$here/sources.txt") | sha256sum | cut -c1-16)"
+deps="$cache/deps-$deps_key"
 tool_dir="$cache/magick-$quantum-$recipe_key"
 tool="$tool_dir/magick.exe"
 
@@ -135,6 +137,9 @@ EOF
   (cd "$src" && ./configure "${flags[@]}" --without-jpeg --without-tiff && make -j"$jobs" && make install) \
     >"$work/lcms2.log" 2>&1 || { tail -40 "$work/lcms2.log" >&2; exit 1; }
 
+  # Libtool's archives name the folder they were installed in, which is
+  # moved below; the libraries are found through pkg-config instead.
+  rm -f "$prefix"/lib/*.la
   rm -rf "$deps"
   mv "$prefix" "$deps"
 }
@@ -143,13 +148,19 @@ EOF
 
 echo "build.sh: building ImageMagick ($quantum) into $tool_dir" >&2
 src="$(unpack imagemagick)"
+for p in "$here"/patches/*.patch; do
+  patch -d "$src" -p1 --quiet <"$p" || { echo "build.sh: $(basename "$p") does not apply" >&2; exit 1; }
+done
 # Only the codecs above; no modules, X, fonts, OpenCL, OpenMP, Ghostscript,
-# distributed pixel cache or other delegates. --disable-installed makes the
+# distributed pixel cache or other delegates; _LIB says the library is linked
+# statically, which keeps Windows builds from loading coder modules. The
+# patches (patches/) hold what configure cannot switch off.
+# --disable-installed makes the
 # tool look for its configuration (policy.xml) beside itself;
 # --enable-zero-configuration would ignore policy.xml altogether.
 (cd "$src" && PKG_CONFIG="pkg-config --static" PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" \
   ./configure --host=$host --prefix="$work/stage" CC="$cc" CXX="$host-g++-posix" CFLAGS=-O2 \
-  CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" \
+  CPPFLAGS="-I$deps/include -D_LIB" LDFLAGS="-L$deps/lib" \
   --disable-shared --enable-static --without-modules --disable-installed \
   --with-quantum-depth=$depth $hdri \
   --disable-openmp --disable-opencl --disable-dpc --disable-cipher --disable-docs --disable-deprecated \
