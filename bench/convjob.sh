@@ -21,7 +21,9 @@
 # cost), the ratios job/plain ideal,
 # job/own ideal and job/xargs for each set, and the lowest PSNR of a job's
 # output against the plain ideal's output of the same source. SETS picks
-# some of the sets, as "mixed:800 large:1280".
+# some of the sets, as "mixed:800 large:1280". TIRVO_BENCH_TOOL (a Windows path, Z:\...) puts
+# another build of the tool in the carried one's place, for choosing between
+# builds (third_party/imagemagick/build.sh q8|q16|q16hdri).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null

@@ -9,7 +9,8 @@
 # time while previews are made and while Down is held through 50 rows (target
 # 100 ms), and that the last row's preview is shown in the end. The photos are
 # made once with the host's ImageMagick (a few distinct ones, copied under 68
-# names) and kept for later runs.
+# names) and kept for later runs. TIRVO_BENCH_TOOL (a Windows path) puts another
+# build of the tool in the carried one's place.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 photos="$root/build/bench/preview_photos"

@@ -29,7 +29,8 @@ if [[ ! -f "$src/grad.webp" ]]; then
   convert -seed 5 -size 1600x1200 plasma:fractal -blur 0x1 -attenuate 0.3 +noise Gaussian -quality 92 "$src/photo.jpg"
   convert -seed 9 -size 1920x1080 plasma:fractal -quality 90 "$src/plasma.jpg"
   convert -size 1600x1000 xc:white -fill navy -draw "rectangle 100,100 700,400" -fill black \
-    -pointsize 28 -draw "text 120,600 'Screenshot text 0123456789'" "$src/screen.png"
+    -font /usr/share/fonts/truetype/nanum/NanumGothic.ttf -pointsize 28 -draw "text 120,600 'Screenshot text 0123456789'" \
+    "$src/screen.png"
   convert -size 1600x1200 gradient:navy-gold "$src/grad.png"
   convert "$src/plasma.jpg" -quality 90 "$src/plasma.webp"
   convert "$src/grad.png" -quality 90 "$src/grad.webp"

@@ -7,8 +7,12 @@ set(MAGICK_EXE "${MAGICK_DIR}/magick_x64.exe")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${TIRVO_MAGICK_RECIPE}/build.sh" "${TIRVO_MAGICK_RECIPE}/sources.txt")
 
+# 16 bits a channel without HDRI: a 16-bit PNG keeps its 16 bits (8 would
+# fold them), outputs of 8-bit sources are within 0.01 dB of HDRI's, and it
+# is faster (bench/quantum.sh, bench/convjob.sh with TIRVO_BENCH_TOOL).
+set(TIRVO_MAGICK_QUANTUM q16)
 find_program(TIRVO_BASH bash REQUIRED)
-execute_process(COMMAND "${TIRVO_BASH}" "${TIRVO_MAGICK_RECIPE}/build.sh"
+execute_process(COMMAND "${TIRVO_BASH}" "${TIRVO_MAGICK_RECIPE}/build.sh" "${TIRVO_MAGICK_QUANTUM}"
   OUTPUT_VARIABLE built OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "The image tool could not be built (third_party/imagemagick/build.sh ended with ${rc}).")

@@ -531,10 +531,12 @@ std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b) {
 }
 
 const std::vector<PolicyPlace>& userPolicyPlaces() {
+    // A policy in the folders MAGICK_CONFIGURE_PATH or MAGICK_HOME name
+    // changes nothing for the carried tool, even one that refuses every
+    // format, so they are not among these; the program points the first at
+    // the tool's folder and drops the second all the same.
     static const std::vector<PolicyPlace> places = {
         {"current folder", nullptr, L"", {}},
-        {"MAGICK_CONFIGURE_PATH", L"MAGICK_CONFIGURE_PATH", L"", {}},
-        {"MAGICK_HOME", L"MAGICK_HOME", L"", {}},
         {"XDG_CONFIG_HOME", L"XDG_CONFIG_HOME", L"ImageMagick", {}},
         {"LOCALAPPDATA", L"LOCALAPPDATA", L"ImageMagick", {L"XDG_CONFIG_HOME"}},
         {"APPDATA", L"APPDATA", L"ImageMagick", {L"XDG_CONFIG_HOME", L"LOCALAPPDATA"}},
