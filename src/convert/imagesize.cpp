@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/paths.h"
@@ -136,10 +137,12 @@ std::optional<ImageHeader> readImageHeader(const std::wstring& path) {
     if (std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0)
         return headerOf(ImageFormat::Png, sized(be32(p + 16), be32(p + 20)));
     if (p[0] == 'B' && p[1] == 'M') {
-        // Heights are negative for images stored top row first.
+        // Heights are negative for images stored top row first; the tool
+        // refuses a width below 1. The lowest height has no positive twin.
         const auto w = static_cast<std::int32_t>(le32(p + 18)), hgt = static_cast<std::int32_t>(le32(p + 22));
+        if (w < 1 || hgt == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
         return headerOf(ImageFormat::Bmp,
-                        sized(static_cast<std::uint32_t>(std::abs(w)), static_cast<std::uint32_t>(std::abs(hgt))));
+                        sized(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(std::abs(hgt))));
     }
     if (std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0) {
         if (std::memcmp(p + 12, "VP8 ", 4) == 0)

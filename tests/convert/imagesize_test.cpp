@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "convert/imagesize.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
@@ -90,6 +93,38 @@ TEST(ImageSize, HeadersTellTheFormatByContentAndAJpegsExifOrientation) {
         EXPECT_EQ(got->orientation, c.orientation) << win32::Narrow(c.path);
     }
     EXPECT_FALSE(readImageHeader(fixture(L"notimage.png")).has_value());
+}
+
+TEST(ImageSize, ABmpHeaderWithoutAPositiveWidthOrWithTheLowestHeightIsRefused) {
+    TempDir dir;
+    const std::string bmp = readFile(fixture(L"photo.bmp"));
+    auto withSize = [&](std::int32_t width, std::int32_t height) {
+        std::string b = bmp;
+        for (int i = 0; i < 4; ++i) {
+            b[18 + i] = static_cast<char>(static_cast<std::uint32_t>(width) >> (8 * i));
+            b[22 + i] = static_cast<char>(static_cast<std::uint32_t>(height) >> (8 * i));
+        }
+        return b;
+    };
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t width, height;
+        std::optional<PixelSize> size;
+    };
+    const Case cases[] = {
+        {64, 32, PixelSize{64, 32}},
+        {64, -32, PixelSize{64, 32}},  // stored top row first
+        {64, kLowest, std::nullopt},
+        {kLowest, 32, std::nullopt},
+        {-64, 32, std::nullopt},
+        {0, 32, std::nullopt},
+        {64, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = dir / L"sized.bmp";
+        writeFile(path, withSize(c.width, c.height));
+        EXPECT_EQ(readImageSize(path), c.size) << c.width << " x " << c.height;
+    }
 }
 
 }  // namespace
