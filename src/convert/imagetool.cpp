@@ -393,9 +393,10 @@ PixelSize resizedSize(double w, double h, ResizeSide side, int size) {
 }  // namespace
 
 int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size) {
-    if (source.format != ImageFormat::Jpeg || size <= 0) return 8;
+    // Without the orientation the upright size, and so the scale, is unknown.
+    if (source.format != ImageFormat::Jpeg || size <= 0 || !source.orientation) return 8;
     // Orientations 5 to 8 turn the picture a quarter.
-    const bool turned = source.orientation >= 5 && source.orientation <= 8;
+    const bool turned = *source.orientation >= 5 && *source.orientation <= 8;
     const double w = turned ? source.size.height : source.size.width;
     const double h = turned ? source.size.width : source.size.height;
     if (size >= (side == ResizeSide::Width ? w : h)) return 8;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <tuple>
 
 #include "base/files.h"
 #include "base/paths.h"
@@ -641,6 +642,49 @@ TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode)
         const std::optional<double> rmse = imageRmse(a, b);
         ASSERT_TRUE(rmse.has_value()) << win32::Narrow(a);
         EXPECT_LE(*rmse, 0.02) << win32::Narrow(a);
+    }
+}
+
+TEST_F(RealToolTest, EveryEncodingOfTheOrientationGivesTheOutputSizeOfTheWholeDecode) {
+    // Stored wide and shown tall (orientation 6): taken for upright, it would
+    // be decoded at 3/8, 75 pixels wide where 100 are asked.
+    const std::string plain = readFile(makeDetailJpeg(dir, L"plain", 800, 200));
+    struct Case {
+        const char* what;
+        std::vector<ExifField> ifd0, ifd1;
+        const char* whole;  // the output's size from the whole decode
+    };
+    const Case cases[] = {
+        {"SHORT", {{0x0112, 3, {6}}}, {}, "PNG 100 400"},
+        {"LONG", {{0x0112, 4, {6}}}, {}, "PNG 100 400"},
+        {"two values", {{0x0112, 3, {6, 1}}}, {}, "PNG 100 400"},
+        {"in the thumbnail's directory only", {}, {{0x0112, 3, {6}}}, "PNG 100 25"},
+    };
+    std::vector<ToolImage> hinted, whole;
+    std::vector<std::tuple<std::string, std::wstring, std::wstring, const char*>> outputs;
+    for (const bool bigEndian : {false, true}) {
+        for (const bool noEnlarge : {false, true}) {
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const Case& c = cases[i];
+                const std::wstring name = L"c" + std::to_wstring(i) + (bigEndian ? L"mm" : L"ii") +
+                                          (noEnlarge ? L"-kept" : L"-enlarged");
+                const std::wstring src = dir / (name + L".jpg");
+                writeFile(src, withExifFields(plain, bigEndian, c.ifd0, c.ifd1));
+                const std::wstring a = dir / (name + L"-hinted.png"), b = dir / (name + L"-whole.png");
+                const OutputOptions options{.noEnlarge = noEnlarge};
+                hinted.push_back({widthConvertArgs(src, a, 100, 75, 0, readImageHeader(src), options), {}});
+                whole.push_back({widthConvertArgs(src, b, 100, 75, 0, std::nullopt, options), {}});
+                outputs.emplace_back(std::string(c.what) + (bigEndian ? ", big-endian" : ", little-endian") +
+                                         (noEnlarge ? ", not enlarged" : ""),
+                                     a, b, c.whole);
+            }
+        }
+    }
+    for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
+    for (const auto& [what, a, b, size] : outputs) {
+        EXPECT_EQ(identify(b), size) << what << ": the tool reads it so";
+        EXPECT_EQ(identify(a), size) << what;
     }
 }
 
