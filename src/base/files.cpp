@@ -11,9 +11,34 @@
 #include "base/trace.h"
 #include "win32/handles.h"
 
+namespace {
+
+// A copy of a read-only file is read-only too, and so cannot be removed.
+// Clears the attribute when the file has no other name: a file of ours alone,
+// never a link that shares it with the user's own file. True when it did.
+bool clearReadOnlyOfOwnFile(const std::wstring& path) {
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    {
+        win32::UniqueHandle f(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f || !GetFileInformationByHandle(f.get(), &info) || info.nNumberOfLinks != 1) return false;
+    }
+    const DWORD rest = attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    return SetFileAttributesW(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+}  // namespace
+
 void removeOwnFile(const std::wstring& path) {
     if (DeleteFileW(path.c_str())) return;
-    const DWORD code = GetLastError();
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && clearReadOnlyOfOwnFile(path)) {
+        if (DeleteFileW(path.c_str())) return;
+        code = GetLastError();
+    }
     // A file already gone is the normal case of a cleanup, not a failure.
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
         logFailure(L"removing " + path + L": DeleteFileW", code);

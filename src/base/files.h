@@ -11,8 +11,9 @@
 // Writes data to path through a temporary file in the same folder.
 bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char> data);
 
-// Deletes a file the program wrote for itself. A failure is recorded in the
-// failure log, unless the file is gone already.
+// Deletes a file the program wrote for itself, read-only or not when it has
+// no other name. A failure is recorded in the failure log, unless the file is
+// gone already.
 void removeOwnFile(const std::wstring& path);
 
 // Deletes the files of folder that match wildcard, that isOurs accepts by name

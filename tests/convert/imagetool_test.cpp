@@ -371,6 +371,38 @@ TEST_F(FakeToolTest, ASourceBeyondThePathLimitReachesTheToolByAShortNameThatGoes
     EXPECT_EQ(ToolSourceName(dir / L"a.jpg").Path(), dir / L"a.jpg");
 }
 
+// A source of more than 260 characters under dir, with the content given.
+std::wstring deepSource(const TempDir& dir, const std::wstring& name, const std::string& content) {
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(60, L'd');
+    EXPECT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\" + name, content);
+    return deep + L"\\" + name;
+}
+
+// The files of the tool's folder besides the tool and its policy.
+std::vector<std::wstring> leftIn(const std::wstring& toolDir) {
+    std::vector<std::wstring> left = listFiles(toolDir);
+    std::erase_if(left, [](const std::wstring& n) { return n == L"magick_x64.exe" || n == L"policy.xml"; });
+    return left;
+}
+
+TEST_F(FakeToolTest, AReadOnlySourcesShortNameGoesAfterTheRun) {
+    const std::wstring src = deepSource(dir, L"locked.jpg", "the source");
+    ASSERT_TRUE(SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        const ToolSourceName name(src);
+        EXPECT_EQ(JoinPath({name.Path(), L".."}), toolDir);
+        EXPECT_EQ(readFile(name.Path()), "the source");
+        EXPECT_FALSE(widthConvertImage(name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
+    }
+    EXPECT_EQ(leftIn(toolDir), std::vector<std::wstring>{}) << "the copy goes";
+    EXPECT_EQ(GetFileAttributesW(LongPath(src).c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "the source stays read-only";
+    SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
     auto group = [&] {
