@@ -119,7 +119,8 @@ Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool 
 }
 
 void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
-                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan) {
+                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan,
+                    const NameTime& madeAt) {
     const std::wstring dir = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
     WIN32_FIND_DATAW found{};
     std::unique_ptr<void, decltype(&FindClose)> find(FindFirstFileW(LongPath(dir + wildcard).c_str(), &found),
@@ -134,8 +135,14 @@ void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
     // FILETIME counts steps of 100 nanoseconds.
     const unsigned long long limit = static_cast<unsigned long long>(olderThan.count()) * 10'000'000ull;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (ticks(now) - ticks(found.ftLastWriteTime) <= limit || !isOurs(found.cFileName)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !isOurs(found.cFileName)) continue;
+        // The time its name tells over its write time, which a link or a copy
+        // takes from its source.
+        std::optional<unsigned long long> named;
+        if (madeAt) named = madeAt(found.cFileName);
+        const unsigned long long made = named.value_or(ticks(found.ftLastWriteTime));
+        // A time to come (another computer's clock) is never old.
+        if (made >= ticks(now) || ticks(now) - made <= limit) continue;
         removeOwnFile(LongPath(dir + found.cFileName));
     } while (FindNextFileW(find.get(), &found));
 }

@@ -1,9 +1,11 @@
-// Removing the program's own files: read-only copies too.
+// Removing the program's own files: old ones only, and read-only copies too.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/files.h"
@@ -13,6 +15,62 @@
 namespace {
 
 using namespace testing_support;
+
+TEST(Files, OnlyFilesWrittenLongerAgoThanTheAgeAreRemovedAndATimeToComeIsNeverOld) {
+    TempDir dir;
+    struct Case {
+        const wchar_t* name;
+        int hoursAgo;  // below 0: ahead of this computer's clock
+        bool removed;
+    };
+    const Case cases[] = {
+        {L"ours_old.part", 2, true},
+        {L"ours_young.part", 0, false},
+        {L"ours_ahead.part", -3, false},     // another computer's clock on a shared folder
+        {L"ours_far_ahead.part", -24 * 365 * 50, false},
+        {L"other_old.part", 2, false},       // not a name of ours
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / c.name, "partial");
+        ageFile(dir / c.name, c.hoursAgo);
+    }
+    removeOldFiles(
+        dir.path(), L"*.part", [](const std::wstring& name) { return name.rfind(L"ours_", 0) == 0; },
+        std::chrono::hours(1));
+    for (const Case& c : cases) EXPECT_EQ(fileExists(dir / c.name), !c.removed) << win32::Narrow(c.name);
+}
+
+TEST(Files, TheTimeANameTellsDecidesOverTheWriteTime) {
+    TempDir dir;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const unsigned long long hour = 3600ull * 10'000'000;
+    struct Case {
+        const wchar_t* name;
+        int writtenHoursAgo;
+        std::optional<unsigned long long> made;
+        bool removed;
+    };
+    const Case cases[] = {
+        {L"made_now_of_an_old_file", 3, ticks, false},
+        {L"made_long_ago_written_now", 0, ticks - 2 * hour, true},
+        {L"made_ahead", 3, ticks + 5 * hour, false},
+        {L"no_time_in_its_name", 3, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / c.name, "x");
+        ageFile(dir / c.name, c.writtenHoursAgo);
+    }
+    removeOldFiles(
+        dir.path(), L"*", [](const std::wstring&) { return true; }, std::chrono::hours(1),
+        [&](const std::wstring& name) -> std::optional<unsigned long long> {
+            for (const Case& c : cases)
+                if (name == c.name) return c.made;
+            return std::nullopt;
+        });
+    for (const Case& c : cases) EXPECT_EQ(fileExists(dir / c.name), !c.removed) << win32::Narrow(c.name);
+}
 
 TEST(Files, AReadOnlyFileOfOursGoesButOneSharingItsDataWithAnotherNameStays) {
     TempDir dir;

@@ -403,6 +403,62 @@ TEST_F(FakeToolTest, AReadOnlySourcesShortNameGoesAfterTheRun) {
     SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(FakeToolTest, TheSweepOfShortNamesGoesByWhenEachWasMadeAndKeepsAnyInUse) {
+    // A photo taken hours ago, given by a short name now: a link to it, or a
+    // copy of it when it is read-only, keeps its old write time.
+    const std::wstring photo = deepSource(dir, L"old.jpg", "old photo");
+    const std::wstring locked = deepSource(dir, L"locked.jpg", "old locked photo");
+    ageFile(photo, 3);
+    ageFile(locked, 3);
+    ASSERT_TRUE(SetFileAttributesW(LongPath(locked).c_str(), FILE_ATTRIBUTE_READONLY));
+    // Names as a run of another program left them: stamped with the moment
+    // they were made, or by an earlier version without a stamp.
+    auto stamped = [&](long long hoursAgo) {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const unsigned long long at = ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                                      static_cast<unsigned long long>(hoursAgo * 3600 * 10'000'000LL);
+        wchar_t name[64];
+        swprintf(name, 64, L"tirvo_src_%016llx_0a1b2c3d.jpg", at);
+        return std::wstring(name);
+    };
+    struct Case {
+        std::wstring name;
+        int writtenHoursAgo;
+        bool readOnly, removed;
+    };
+    const Case cases[] = {
+        {stamped(2), 2, false, true},
+        {stamped(2), 0, false, true},    // written since, as a copy keeps its source's time
+        {stamped(0), 3, false, false},   // made just now from an old photo
+        {stamped(-5), 3, false, false},  // made by a clock ahead of this one
+        {stamped(2), 2, true, true},     // a copy of a read-only photo
+        {L"tirvo_src_0123456789abcdef.jpg", 2, true, true},  // an earlier version's
+        {L"tirvo_src_0123456789abcdef.jpg", 0, false, false},
+        {L"tirvo_src_0123456789abcdef_0a1b2c3.jpg", 2, false, false},  // not a name of ours
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = toolDir + L"\\" + c.name;
+        writeFile(path, "short name");
+        ageFile(path, c.writtenHoursAgo);
+        if (c.readOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        {
+            const ToolSourceName link(photo), copy(locked);
+            ASSERT_NE(link.Path(), photo);
+            ASSERT_NE(copy.Path(), locked);
+            removeStaleToolOutputs(std::chrono::hours(1));
+            EXPECT_EQ(readFile(link.Path()), "old photo") << "a link in use stays";
+            EXPECT_EQ(readFile(copy.Path()), "old locked photo") << "a copy in use stays";
+            EXPECT_EQ(fileExists(path), !c.removed) << win32::Narrow(c.name);
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        EXPECT_EQ(leftIn(toolDir), std::vector<std::wstring>{}) << win32::Narrow(c.name);
+    }
+    EXPECT_EQ(readFile(photo), "old photo");
+    SetFileAttributesW(LongPath(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
     auto group = [&] {
