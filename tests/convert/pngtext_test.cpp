@@ -39,6 +39,19 @@ TEST(PngText, AProfileKeywordInAnyTextChunkIsFoundWhateverTheFilesName) {
         {"upper case", withPngText(png, "tEXt", "PROFILE", "C:\\windows\\win.ini"), true},
         {"after the pixels", withPngText(png, "iTXt", "Profile", "C:\\windows\\win.ini", true), true},
         {"cut short", withPngText(png, "tEXt", "Comment", "x").substr(0, 40), false},
+        // As the PNG writer normalises a keyword: blanks at either end
+        // dropped, bytes outside Latin-1's printable ones taken for blanks.
+        {"a blank after", withPngText(png, "tEXt", "profile ", "C:\\windows\\win.ini"), true},
+        {"blanks before", withPngText(png, "zTXt", "   profile", "C:\\windows\\win.ini"), true},
+        {"a tab and a line feed", withPngText(png, "iTXt", "\tPROFILE\n", "C:\\windows\\win.ini"), true},
+        {"a control byte", withPngText(png, "tEXt", "\x01profile\x7F", "C:\\windows\\win.ini"), true},
+        {"Latin-1's blanks", withPngText(png, "tEXt", "\x80\xA0profile\x9F", "C:\\windows\\win.ini"), true},
+        {"a long run of blanks", withPngText(png, "tEXt", std::string(300, ' ') + "profile" + std::string(300, ' '),
+                                             "C:\\windows\\win.ini"),
+         true},
+        {"a blank inside", withPngText(png, "tEXt", "pro file", "C:\\windows\\win.ini"), false},
+        {"a word after", withPngText(png, "tEXt", "profile x", "C:\\windows\\win.ini"), false},
+        {"a letter beyond ASCII after", withPngText(png, "tEXt", "profile\xE9", "C:\\windows\\win.ini"), false},
     };
     for (const char* type : kTextChunks)
         cases.push_back({type, withPngText(png, type, "profile", "C:\\windows\\win.ini"), true});
@@ -101,6 +114,30 @@ TEST(PngText, RemovingTheTextLeavesEveryOtherChunkAndThePixels) {
         EXPECT_EQ(readFile(path), c.bytes) << c.what;
     }
     EXPECT_FALSE(removePngText(dir / L"missing.png"));
+}
+
+TEST(PngText, TextNamingAFileIsTakenOutAloneWhenAskedSo) {
+    TempDir dir;
+    std::string png = withPngText(readFile(fixture(L"photo.png")), "tEXt", "Comment", "kept");
+    png = withPngText(png, "tEXt", "profile ", "C:\\windows\\win.ini");
+    png = withPngText(png, "iTXt", "Profile", "C:\\windows\\win.ini", true);
+    png = withPngText(png, "zTXt", "Raw profile type exif", "\nexif\n4\n00000000\n");
+    png = withPngText(png, "eXIf", "II*", "");
+    const std::wstring path = dir / L"out.png";
+    writeFile(path, png);
+    ASSERT_TRUE(pngTextNamesAFile(path));
+    ASSERT_TRUE(removePngText(path, PngText::NamingAFile));
+    const std::string left = readFile(path);
+    EXPECT_FALSE(pngTextNamesAFile(path));
+    std::vector<std::string> want = chunkTypes(png);
+    ASSERT_EQ(std::count(want.begin(), want.end(), "tEXt"), 2);
+    // Each chunk put after the header goes before those put there earlier.
+    want.erase(std::find(want.begin(), want.end(), "tEXt"));  // "profile "
+    want.erase(std::find(want.begin(), want.end(), "iTXt"));
+    EXPECT_EQ(chunkTypes(left), want);
+    EXPECT_NE(left.find("kept"), std::string::npos);
+    EXPECT_NE(left.find("Raw profile type exif"), std::string::npos);
+    EXPECT_EQ(left.find("win.ini"), std::string::npos);
 }
 
 // Real conversions of PNGs whose text names a file the test wrote.
