@@ -155,7 +155,7 @@ TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
     ASSERT_TRUE(saveSettings(file, kept));
     mainWin w;
     w.settingsFile = file;
-    w.startFolder = given;
+    w.startPaths = {given};
     runMain(w, [&] {
         ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
         EXPECT_EQ(w.srcPath->Text(), given);
