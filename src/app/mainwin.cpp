@@ -218,8 +218,10 @@ void mainWin::Starting() {
     if (!settingsFile.empty()) {
         const Settings kept = loadSettings(settingsFile);
         applySettings(kept);
+        keptSource = {kept.sourceFolder, L""};
         // Folders or files given at start win over the folder of last time.
         if (startPaths.empty() && !kept.sourceFolder.empty() && isExistFolder(kept.sourceFolder)) {
+            keptSource.shown = kept.sourceFolder;
             wm->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
         }
     }
@@ -250,9 +252,11 @@ void mainWin::buildSrcList(const std::wstring& folder) {
 Settings mainWin::currentSettings() {
     Settings s;
     const std::wstring source = srcPath->Text();
-    if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
+    if (source == keptSource.shown) s.sourceFolder = keptSource.kept;
+    else if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
     const std::wstring target = targetPath->Text();
-    if (isFullPath(target)) s.targetFolder = target;
+    if (target == keptTarget.shown) s.targetFolder = keptTarget.kept;
+    else if (isFullPath(target)) s.targetFolder = target;
     s.format = convFormatSelect->Text();
     s.quality = static_cast<int>(parseDecimal(qualitySelect->Text()).value_or(75));
     s.resize = checkedResizeMode(noneRadio);
@@ -276,6 +280,7 @@ void mainWin::applySettings(const Settings& s) {
     // A remembered folder that no longer exists is not used.
     if (!s.targetFolder.empty() && isExistFolder(s.targetFolder))
         logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+    keptTarget = {s.targetFolder, targetPath->Text()};
     auto choose = [](ComboBox* box, const std::wstring& text, const wchar_t* what) {
         const auto& texts = box->Model();
         const auto at = std::find(texts.begin(), texts.end(), text);

@@ -82,6 +82,14 @@ public:
     std::vector<std::wstring> startPaths;
     // The file that keeps what the user set between runs; none keeps nothing.
     std::wstring settingsFile;
+    // A folder the settings file held, and what its field showed for it at
+    // start. While the field still shows that, the user has not changed it,
+    // and the file keeps the folder, even one not shown: a drive not plugged
+    // in, a source folder set aside for what was given at start.
+    struct KeptFolder {
+        std::wstring kept, shown;
+    };
+    KeptFolder keptSource, keptTarget;
     // Drops that came while the list was in use, taken in turn once it is
     // free again.
     std::vector<std::vector<std::wstring>> pendingDrop;
