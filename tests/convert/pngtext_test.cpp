@@ -129,12 +129,23 @@ TEST(PngText, TextNamingAFileIsTakenOutAloneWhenAskedSo) {
     ASSERT_TRUE(removePngText(path, PngText::NamingAFile));
     const std::string left = readFile(path);
     EXPECT_FALSE(pngTextNamesAFile(path));
-    std::vector<std::string> want = chunkTypes(png);
-    ASSERT_EQ(std::count(want.begin(), want.end(), "tEXt"), 2);
-    // Each chunk put after the header goes before those put there earlier.
-    want.erase(std::find(want.begin(), want.end(), "tEXt"));  // "profile "
-    want.erase(std::find(want.begin(), want.end(), "iTXt"));
-    EXPECT_EQ(chunkTypes(left), want);
+    // Every chunk but the two, in order: text chunks told by their keywords.
+    auto chunks = [](const std::string& bytes) {
+        std::vector<std::string> out;
+        for (size_t at = 8; at + 12 <= bytes.size();) {
+            const auto byte = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+            const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+            std::string type = bytes.substr(at + 4, 4);
+            if (type == "tEXt" || type == "zTXt" || type == "iTXt") type.append(":").append(bytes.c_str() + at + 8);
+            out.push_back(type);
+            at += 12 + length;
+        }
+        return out;
+    };
+    std::vector<std::string> want = chunks(png);
+    ASSERT_EQ(std::erase(want, "tEXt:profile "), 1u);
+    ASSERT_EQ(std::erase(want, "iTXt:Profile"), 1u);
+    EXPECT_EQ(chunks(left), want);
     EXPECT_NE(left.find("kept"), std::string::npos);
     EXPECT_NE(left.find("Raw profile type exif"), std::string::npos);
     EXPECT_EQ(left.find("win.ini"), std::string::npos);
@@ -242,6 +253,42 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
     for (const auto& name : crafted) previews.Get(src + L"\\" + name, 90);
     EXPECT_FALSE(anyFileHoldsTheSecret(workTempDir));
     previews.Clear();
+}
+
+TEST_F(PngTextRealTest, AKeywordTheWriterWouldMakeProfileIsRefusedAndNoPngOutputCarriesIt) {
+    const std::string png = readFile(fixture(L"photo.png"));
+    const std::wstring given = dir / L"given";
+    makeDirAll(given);
+    SrcListModel model;
+    const struct {
+        const char* type;
+        std::string keyword;
+    } variants[] = {{"tEXt", "profile "}, {"zTXt", "  Profile"}, {"iTXt", "\tPROFILE\x7F"}, {"tEXt", "\xA0profile"}};
+    for (size_t i = 0; i < std::size(variants); ++i) {
+        const std::wstring name = L"v" + std::to_wstring(i) + L".png";
+        writeFile(given + L"\\" + name, withPngText(png, variants[i].type, variants[i].keyword, win32::Narrow(secret)));
+        SrcListItem item;
+        item.Path = given + L"\\";
+        item.Filename = name;
+        model.items.push_back(item);
+    }
+    ConvSettings s;
+    s.srcList = &model;
+    s.workName = L"trip";
+    s.targetPath = dir / L"out";
+    s.convExt = OutputFormat::Png;
+    s.convQuality = 75;
+    s.threadLimitCnt = 2;
+    s.hasCount = true;
+    ASSERT_TRUE(makeDirAll(s.targetPath));
+    const ConvRun job;
+    runConvJob(s, job);
+    const auto results = job.results->Items();
+    ASSERT_EQ(results.size(), std::size(variants));
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].reason, ItemReason::ReadsOtherFile) << i;
+    for (const auto& name : listFiles(s.targetPath))
+        EXPECT_FALSE(pngTextNamesAFile(s.targetPath + L"\\" + name)) << win32::Narrow(name);
+    EXPECT_EQ(listFiles(s.targetPath).size(), 0u);
 }
 
 }  // namespace
