@@ -81,6 +81,10 @@ void mainWin::Start() {
     // A folder dropped on the window is taken as the source folder.
     DragAcceptFiles(window->Handle(), TRUE);
     window->DropFiles().Attach([this](const std::vector<std::wstring>& paths) { OnDropFiles(paths); });
+    // Back from a dialog: a drop that came meanwhile is taken now.
+    window->Activating().Attach([this] {
+        if (!pendingDrop.empty()) wm->Sync([this] { takePendingDrop(); });
+    });
     wm->StartForeground();
     // Ends after the preview in hand; nothing it made reaches the view now.
     previewWorker.reset();
@@ -209,20 +213,19 @@ void mainWin::Starting() {
     fitToWorkArea(wm->Window()->Handle());
     // The toolkit's programmatic check: the group's record stays empty.
     noneRadio->SetChecked(true);
+    // Taken after the window has shown, so a scan's dialog has its owner on
+    // screen.
     if (!settingsFile.empty()) {
         const Settings kept = loadSettings(settingsFile);
         applySettings(kept);
-        // A folder or files given at start win over the folder of last time.
-        if (!startFolder && startFiles.empty() && !kept.sourceFolder.empty() && isExistFolder(kept.sourceFolder))
-            startFolder = kept.sourceFolder;
+        keptSource = {kept.sourceFolder, L""};
+        // Folders or files given at start win over the folder of last time.
+        if (startPaths.empty() && !kept.sourceFolder.empty() && isExistFolder(kept.sourceFolder)) {
+            keptSource.shown = kept.sourceFolder;
+            wm->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
+        }
     }
-    if (startFolder) {
-        // After the window has shown, so the scan's dialog has its owner on screen.
-        std::wstring folder = *startFolder;
-        startFolder.reset();
-        wm->Sync([this, folder] { useSourceFolder(folder); });
-    }
-    if (!startFiles.empty()) wm->Sync([this, files = std::exchange(startFiles, {})] { addSourceImages(files); });
+    if (!startPaths.empty()) wm->Sync([this, paths = std::exchange(startPaths, {})] { takePaths(paths); });
     if (afterStarting) wm->Sync(afterStarting);
 }
 
@@ -249,9 +252,11 @@ void mainWin::buildSrcList(const std::wstring& folder) {
 Settings mainWin::currentSettings() {
     Settings s;
     const std::wstring source = srcPath->Text();
-    if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
+    if (source == keptSource.shown) s.sourceFolder = keptSource.kept;
+    else if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
     const std::wstring target = targetPath->Text();
-    if (isFullPath(target)) s.targetFolder = target;
+    if (target == keptTarget.shown) s.targetFolder = keptTarget.kept;
+    else if (isFullPath(target)) s.targetFolder = target;
     s.format = convFormatSelect->Text();
     s.quality = static_cast<int>(parseDecimal(qualitySelect->Text()).value_or(75));
     s.resize = checkedResizeMode(noneRadio);
@@ -275,6 +280,7 @@ void mainWin::applySettings(const Settings& s) {
     // A remembered folder that no longer exists is not used.
     if (!s.targetFolder.empty() && isExistFolder(s.targetFolder))
         logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+    keptTarget = {s.targetFolder, targetPath->Text()};
     auto choose = [](ComboBox* box, const std::wstring& text, const wchar_t* what) {
         const auto& texts = box->Model();
         const auto at = std::find(texts.begin(), texts.end(), text);

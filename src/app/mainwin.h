@@ -76,14 +76,23 @@ public:
     TaskbarProgressMaker taskbar = taskbarProgressOf;
     // Shows the job folder when the user asks at the end of a job.
     FolderOpener openFolder = [](const std::wstring& folder) { openFolderInExplorer(folder); };
-    // A folder to scan as soon as the window has started (a folder dropped on
-    // the program's file, given as its first argument).
-    std::optional<std::wstring> startFolder;
-    // Image files to add to the list as soon as the window has started (files
-    // dropped on the program's file, given as its arguments).
-    std::vector<std::wstring> startFiles;
+    // Folders and files to take as soon as the window has started, as a drop
+    // on the window takes them (what was dropped on the program's file, given
+    // as its arguments); they win over the source folder of last time.
+    std::vector<std::wstring> startPaths;
     // The file that keeps what the user set between runs; none keeps nothing.
     std::wstring settingsFile;
+    // A folder the settings file held, and what its field showed for it at
+    // start. While the field still shows that, the user has not changed it,
+    // and the file keeps the folder, even one not shown: a drive not plugged
+    // in, a source folder set aside for what was given at start.
+    struct KeptFolder {
+        std::wstring kept, shown;
+    };
+    KeptFolder keptSource, keptTarget;
+    // Drops that came while the list was in use, taken in turn once it is
+    // free again.
+    std::vector<std::vector<std::wstring>> pendingDrop;
     // Runs on the window thread once the window has started, after Starting;
     // tests drive the window from here.
     std::function<void()> afterStarting;
@@ -116,9 +125,19 @@ public:
     // Takes a folder as the source folder, as if picked with "변경".
     void useSourceFolder(const std::wstring& folder);
     void OnDropFiles(const std::vector<std::wstring>& paths);
+    // Takes full paths, each in its order: with a folder among them the first
+    // becomes the source folder and the list is made anew from every folder
+    // scanned and every file; files alone join the list. Each image is
+    // listed once, and the paths that are neither folders nor image files
+    // are named in one message.
+    void takePaths(const std::vector<std::wstring>& paths);
+    // Takes the paths dropped meanwhile once the list is free.
+    void takePendingDrop();
     // Adds the image files among full paths to the list, each once, and names
     // the others in one message.
     void addSourceImages(const std::vector<std::wstring>& files);
+    // The one message naming what was given but is no image file.
+    void nameLeftOut(const std::vector<std::wstring>& others);
 
     // The list commands and their keys.
     void OnSrcListKeyDown(Key key);

@@ -2,9 +2,12 @@
 // and the reset of the work list.
 
 #include <windows.h>
+
+#include <algorithm>
 #include <tuple>
 
 #include "app/mainwin.h"
+#include "app/scandialog.h"
 #include "base/paths.h"
 #include "convert/convstart.h"
 #include "srclist/folderscan.h"
@@ -19,11 +22,15 @@ struct ButtonsOff {
 };
 
 // Marks the picking and scanning of a source folder, so that a folder
-// dropped meanwhile is not taken on top of it.
+// dropped meanwhile is not taken on top of it but after it, once the handler
+// that took the folder has ended.
 struct TakingSourceFolder {
     mainWin& w;
     explicit TakingSourceFolder(mainWin& win) : w(win) { w.takingSourceFolder = true; }
-    ~TakingSourceFolder() { w.takingSourceFolder = false; }
+    ~TakingSourceFolder() {
+        w.takingSourceFolder = false;
+        if (!w.pendingDrop.empty()) w.wm->Sync([&w = w] { w.takePendingDrop(); });
+    }
 };
 
 // The preset's text as a decimal integer, or 0.
@@ -136,22 +143,48 @@ void mainWin::useSourceFolder(const std::wstring& folder) {
 
 void mainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
     // Not while a dialog holds the window or a folder is being taken: the
-    // list is in use until they end.
-    if (takingSourceFolder || !IsWindowEnabled(wm->Window()->Handle())) return;
-    // The first dropped folder becomes the source folder; the files dropped
-    // with it join the list it gives.
-    std::vector<std::wstring> files;
-    std::optional<std::wstring> folder;
-    for (const std::wstring& p : paths) {
-        if (!isExistFolder(p)) files.push_back(p);
-        else if (!folder) folder = p;
+    // list is in use until they end, and the drop is taken then.
+    if (takingSourceFolder || !IsWindowEnabled(wm->Window()->Handle())) {
+        pendingDrop.push_back(paths);
+        return;
     }
-    if (folder) useSourceFolder(*folder);
-    if (!files.empty()) addSourceImages(files);
+    takePaths(paths);
+}
+
+void mainWin::takePendingDrop() {
+    // One drop after the other, as they came, while the list stays free.
+    while (!pendingDrop.empty() && !takingSourceFolder && IsWindowEnabled(wm->Window()->Handle())) {
+        const std::vector<std::wstring> paths = std::move(pendingDrop.front());
+        pendingDrop.erase(pendingDrop.begin());
+        takePaths(paths);
+    }
+}
+
+void mainWin::takePaths(const std::vector<std::wstring>& paths) {
+    const auto folder = std::find_if(paths.begin(), paths.end(), [](const std::wstring& p) { return isExistFolder(p); });
+    if (folder == paths.end()) {
+        addSourceImages(paths);
+        return;
+    }
+    if (paths.size() == 1) {
+        useSourceFolder(*folder);
+        return;
+    }
+    std::vector<std::wstring> others;
+    {
+        ButtonsOff off(*this);
+        TakingSourceFolder taking(*this);
+        logFailure(srcPath->SetText(*folder), L"showing the source folder");
+        others = buildSrcListFrom(*srcCbModel, scanWaitDialog(wm->Window()), paths);
+    }
+    nameLeftOut(others);
 }
 
 void mainWin::addSourceImages(const std::vector<std::wstring>& files) {
-    const std::vector<std::wstring> others = addSourceFiles(*srcCbModel, files);
+    nameLeftOut(addSourceFiles(*srcCbModel, files));
+}
+
+void mainWin::nameLeftOut(const std::vector<std::wstring>& others) {
     if (others.empty()) return;
     std::wstring text = L"BMP, JPEG, PNG, WebP 이미지가 아닌 파일 " + std::to_wstring(others.size()) +
                         L"개는 목록에 넣지 않았습니다.";

@@ -15,26 +15,17 @@
 #include "webopen/webopen.h"
 #include "win32/process.h"
 
-std::optional<std::wstring> startFolderOf(const std::wstring& commandLine) {
+std::vector<std::wstring> startPathsOf(const std::wstring& commandLine) {
     int count = 0;
     std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(commandLine.c_str(), &count), &LocalFree);
-    if (!args || count < 2) return std::nullopt;
-    // The tool runs in a folder of its own, so a relative folder would name
-    // nothing there: taken against the folder the program was started in.
-    const std::wstring path = fullPathOf(args.get()[1]);
-    if (path.empty() || !isExistFolder(path)) return std::nullopt;
-    return path;
-}
-
-std::vector<std::wstring> startFilesOf(const std::wstring& commandLine) {
-    int count = 0;
-    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(commandLine.c_str(), &count), &LocalFree);
-    std::vector<std::wstring> files;
+    std::vector<std::wstring> paths;
     for (int i = 1; args && i < count; ++i) {
+        // The tool runs in a folder of its own, so a relative path would name
+        // nothing there: taken against the folder the program was started in.
         const std::wstring path = fullPathOf(args.get()[i]);
-        if (!path.empty() && !isExistFolder(path)) files.push_back(path);
+        if (!path.empty()) paths.push_back(path);
     }
-    return files;
+    return paths;
 }
 
 void introduceProgram() {
@@ -55,8 +46,7 @@ int runTiRVO() {
     LoadBuilderIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
     auto w = std::make_unique<mainWin>();
-    w->startFolder = startFolderOf(GetCommandLineW());
-    w->startFiles = startFilesOf(GetCommandLineW());
+    w->startPaths = startPathsOf(GetCommandLineW());
     if (!userConfigDir.empty()) w->settingsFile = JoinPath({userConfigDir, L"settings.txt"});
     w->Start();
 

@@ -11,9 +11,34 @@
 #include "base/trace.h"
 #include "win32/handles.h"
 
+namespace {
+
+// A copy of a read-only file is read-only too, and so cannot be removed.
+// Clears the attribute when the file has no other name: a file of ours alone,
+// never a link that shares it with the user's own file. True when it did.
+bool clearReadOnlyOfOwnFile(const std::wstring& path) {
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    {
+        win32::UniqueHandle f(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f || !GetFileInformationByHandle(f.get(), &info) || info.nNumberOfLinks != 1) return false;
+    }
+    const DWORD rest = attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    return SetFileAttributesW(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+}  // namespace
+
 void removeOwnFile(const std::wstring& path) {
     if (DeleteFileW(path.c_str())) return;
-    const DWORD code = GetLastError();
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && clearReadOnlyOfOwnFile(path)) {
+        if (DeleteFileW(path.c_str())) return;
+        code = GetLastError();
+    }
     // A file already gone is the normal case of a cleanup, not a failure.
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
         logFailure(L"removing " + path + L": DeleteFileW", code);
@@ -100,7 +125,8 @@ Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool 
 }
 
 void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
-                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan) {
+                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan,
+                    const NameTime& madeAt) {
     const std::wstring dir = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
     WIN32_FIND_DATAW found{};
     std::unique_ptr<void, decltype(&FindClose)> find(FindFirstFileW(LongPath(dir + wildcard).c_str(), &found),
@@ -115,8 +141,14 @@ void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
     // FILETIME counts steps of 100 nanoseconds.
     const unsigned long long limit = static_cast<unsigned long long>(olderThan.count()) * 10'000'000ull;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (ticks(now) - ticks(found.ftLastWriteTime) <= limit || !isOurs(found.cFileName)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !isOurs(found.cFileName)) continue;
+        // The time its name tells over its write time, which a link or a copy
+        // takes from its source.
+        std::optional<unsigned long long> named;
+        if (madeAt) named = madeAt(found.cFileName);
+        const unsigned long long made = named.value_or(ticks(found.ftLastWriteTime));
+        // A time to come (another computer's clock) is never old.
+        if (made >= ticks(now) || ticks(now) - made <= limit) continue;
         removeOwnFile(LongPath(dir + found.cFileName));
     } while (FindNextFileW(find.get(), &found));
 }

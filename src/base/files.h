@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,15 +12,23 @@
 // Writes data to path through a temporary file in the same folder.
 bool writeFileAtomically(const std::wstring& path, std::span<const unsigned char> data);
 
-// Deletes a file the program wrote for itself. A failure is recorded in the
-// failure log, unless the file is gone already.
+// Deletes a file the program wrote for itself, read-only or not when it has
+// no other name. A failure is recorded in the failure log, unless the file is
+// gone already.
 void removeOwnFile(const std::wstring& path);
 
+// The moment a file was made as its name tells it, in FILETIME's steps of 100
+// nanoseconds since 1601; none when the name tells none.
+using NameTime = std::function<std::optional<unsigned long long>(const std::wstring& name)>;
+
 // Deletes the files of folder that match wildcard, that isOurs accepts by name
-// and that were last written longer ago than olderThan: younger ones may still
-// be in use by another instance of the program.
+// and that were made longer ago than olderThan: younger ones may still be in
+// use by another instance of the program. A file was made when madeAt reads
+// from its name, or else when it was last written. A time still to come is
+// never old.
 void removeOldFiles(const std::wstring& folder, const std::wstring& wildcard,
-                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan);
+                    const std::function<bool(const std::wstring&)>& isOurs, std::chrono::seconds olderThan,
+                    const NameTime& madeAt = {});
 
 // True when text holds only lower-case hex digits from at, for digits characters.
 bool isHexName(const std::wstring& text, size_t at, size_t digits);

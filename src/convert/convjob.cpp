@@ -322,6 +322,15 @@ private:
     JobCancel::Subscription wake_;
 };
 
+// Takes out of a PNG output the text the user asked to leave out, and in any
+// case text a reader could take for the name of a file to read into the
+// picture; false, with the system's error, when the output could not be
+// rewritten.
+bool removeUnwantedPngText(const ConvSettings& settings, const std::wstring& temp) {
+    if (settings.outputs.stripMetadata) return removePngText(temp, PngText::All);
+    return !pngTextNamesAFile(temp) || removePngText(temp, PngText::NamingAFile);
+}
+
 // Converts the images of one run and records what became of each.
 void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
     const ConvRun& job = schedule.Job();
@@ -353,7 +362,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
             sources.emplace_back(p.src);
             images.push_back({schedule.argsOf(k, sources.back().Path()),
                               [&settings, &job, &names, p, lost](const std::wstring& temp) {
-                                  if (settings.outputs.stripMetadata && !removePngText(temp)) {
+                                  if (!removeUnwantedPngText(settings, temp)) {
                                       job.results->SetSystemCode(p.index, GetLastError());
                                       return false;
                                   }

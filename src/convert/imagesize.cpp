@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "base/paths.h"
@@ -42,44 +45,115 @@ std::optional<PixelSize> sized(std::uint32_t w, std::uint32_t h) {
     return PixelSize{w, h};
 }
 
-// The orientation in an APP1 block's payload, when it is an Exif block whose
-// first directory gives one (tag 0x0112, a SHORT from 1 to 8): where the
-// tool looks first.
-std::optional<int> exifOrientation(const unsigned char* p, std::size_t n) {
-    if (n < 14 || std::memcmp(p, "Exif\0\0", 6) != 0) return std::nullopt;
+// What an Exif block tells of the orientation the tool turns the picture by.
+// The tool takes the first Orientation tag (0x0112) of the first directory
+// it reads, as text turned into a number, whatever the tag's type or count.
+// The reader takes what it can be sure the tool reads the same way: the first
+// value of a SHORT or LONG (signed or not) from 1 to 8, in a directory that
+// names no other directory before that tag. Anything else in the way (a tag of
+// another type, a value out of range, a directory or value beyond the block,
+// an Orientation tag in another directory, which the tool reads in some
+// layouts) leaves the orientation unknown.
+struct ExifOrientation {
+    enum Kind { None, Value, Unknown } kind = None;
+    int value = 1;
+};
+
+ExifOrientation exifOrientation(const unsigned char* p, std::size_t n) {
+    constexpr ExifOrientation unknown{ExifOrientation::Unknown};
+    // "Exif\0\0", then a TIFF header: byte order, 42, the first directory.
+    if (n < 6 + 16) return unknown;
     const unsigned char* tiff = p + 6;
     const std::size_t size = n - 6;
     const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return std::nullopt;
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return unknown;
     auto u16 = [&](std::size_t at) { return little ? le16(tiff + at) : be16(tiff + at); };
     auto u32 = [&](std::size_t at) { return little ? le32(tiff + at) : be32(tiff + at); };
-    if (u16(2) != 42) return std::nullopt;
-    const std::size_t ifd = u32(4);
-    if (ifd > size || size - ifd < 2) return std::nullopt;
-    const std::size_t entries = u16(ifd);
+    if (u16(2) != 42) return unknown;
+    constexpr std::uint32_t kOrientation = 0x0112;
+    // The tags that name another directory: Exif, GPS, interoperability.
+    auto namesDirectory = [](std::uint32_t tag) { return tag == 0x8769 || tag == 0x8825 || tag == 0xA005; };
+    // Bytes per value of the TIFF types 1 to 12.
+    static constexpr std::uint32_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    // The first directory, the way the tool reads it up to the orientation.
+    const std::size_t ifd0 = u32(4);
+    if (ifd0 >= size || size - ifd0 < 2) return unknown;
+    const std::size_t entries = u16(ifd0);
     for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t at = ifd + 2 + 12 * i;
-        if (at + 12 > size) return std::nullopt;
-        if (u16(at) != 0x0112) continue;
-        const std::uint32_t value = u16(at + 8);
-        if (u16(at + 2) != 3 || u32(at + 4) != 1 || value < 1 || value > 8) return std::nullopt;
-        return static_cast<int>(value);
+        const std::size_t at = ifd0 + 2 + 12 * i;
+        if (at + 12 > size) return unknown;
+        const std::uint32_t tag = u16(at), type = u16(at + 2), count = u32(at + 4);
+        // The tool stops at a tag it cannot read, before the orientation.
+        if (type == 0 || type >= std::size(kTypeBytes) || count > 0x7FFFFFFFu) return unknown;
+        if (namesDirectory(tag)) break;
+        if (tag != kOrientation) continue;
+        const bool wide = type == 4 || type == 9;
+        if (!(type == 3 || type == 4 || type == 8 || type == 9) || count == 0) return unknown;
+        const std::uint64_t bytes = std::uint64_t{count} * kTypeBytes[type];
+        std::size_t valueAt = at + 8;
+        if (bytes > 4) {
+            valueAt = u32(at + 8);
+            if (valueAt > size || size - valueAt < bytes) return unknown;
+        }
+        const std::int64_t value = wide ? (type == 9 ? std::int64_t{static_cast<std::int32_t>(u32(valueAt))}
+                                                     : std::int64_t{u32(valueAt)})
+                                        : (type == 8 ? std::int64_t{static_cast<std::int16_t>(u16(valueAt))}
+                                                     : std::int64_t{u16(valueAt)});
+        if (value < 1 || value > 8) return unknown;
+        return {ExifOrientation::Value, static_cast<int>(value)};
     }
-    return std::nullopt;
+    // None in the first directory before any other directory is named:
+    // whether the tool finds one, there or elsewhere, depends on the layout,
+    // so any in a directory reachable from it leaves the orientation unknown.
+    std::vector<std::size_t> pending{ifd0}, seen;
+    while (!pending.empty() && seen.size() < 32) {
+        const std::size_t dir = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), dir) != seen.end()) continue;
+        seen.push_back(dir);
+        if (dir >= size || size - dir < 2) return unknown;
+        const std::size_t count = u16(dir);
+        if (size - dir - 2 < 12 * count) return unknown;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = dir + 2 + 12 * i;
+            if (u16(at) == kOrientation) return unknown;
+            if (namesDirectory(u16(at))) pending.push_back(u32(at + 8));
+        }
+        const std::size_t next = dir + 2 + 12 * count;
+        if (size - next >= 4 && u32(next) != 0) pending.push_back(u32(next));
+    }
+    return {};
+}
+
+// The start of an XMP block, as the tool tells one.
+constexpr char kXmpNamespace[] = "http://ns.adobe.com/xap/1.0/";
+
+// True when the text holds "tiff:Orientation" in any letter case: the tool
+// takes such an XMP field as the orientation when the Exif block has none.
+bool mentionsTiffOrientation(const std::vector<unsigned char>& text) {
+    constexpr std::string_view kField = "tiff:orientation";
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), kField.begin(), kField.end(), [&](unsigned char a, char b) {
+               return lower(a) == static_cast<unsigned char>(b);
+           }) != text.end();
 }
 
 // The frame header (SOFn) follows the segments before it; each segment
 // gives its own length, so the walk reads a few bytes per segment, and the
-// whole of the first Exif block. The walk goes on past the frame to the scan
-// while no Exif block was seen, since one may stand between them.
+// whole of each APP1 block. The tool takes its Exif from the first APP1
+// block that is not XMP, and an orientation from XMP only when the Exif has
+// none, so the walk goes on to the scan until the first of those has given
+// one.
 std::optional<ImageHeader> jpegHeader(Reader& r) {
     std::optional<ImageHeader> header;
-    bool exifSeen = false;
-    int orientation = 1;
+    ExifOrientation exif;
+    bool exifRead = false, xmpOrientation = false;
     std::uint64_t at = 2;
     unsigned char seg[9];
     auto found = [&]() -> std::optional<ImageHeader> {
-        if (header) header->orientation = orientation;
+        if (!header) return header;
+        if (exif.kind == ExifOrientation::Value) header->orientation = exif.value;
+        else if (exif.kind == ExifOrientation::Unknown || xmpOrientation) header->orientation = std::nullopt;
         return header;
     };
     for (int segments = 0; segments < 4096; ++segments) {
@@ -96,15 +170,25 @@ std::optional<ImageHeader> jpegHeader(Reader& r) {
             const std::optional<PixelSize> size = sized(be16(seg + 3), be16(seg + 1));
             if (!size) return std::nullopt;
             header = ImageHeader{ImageFormat::Jpeg, *size, 1};
-            if (exifSeen) return found();
+            if (exif.kind != ExifOrientation::None) return found();
         }
-        if (marker == 0xE1 && !exifSeen && length >= 8) {
+        if (marker == 0xE1 && length > 2) {
             std::vector<unsigned char> payload(length - 2);
-            if (r.read(at + 4, payload.data(), static_cast<DWORD>(payload.size())) &&
-                std::memcmp(payload.data(), "Exif\0\0", 6) == 0) {
-                exifSeen = true;
-                orientation = exifOrientation(payload.data(), payload.size()).value_or(1);
-                if (header) return found();
+            if (!r.read(at + 4, payload.data(), static_cast<DWORD>(payload.size()))) {
+                exif.kind = ExifOrientation::Unknown;
+                return found();
+            }
+            const bool xmp = payload.size() > sizeof kXmpNamespace &&
+                             std::memcmp(payload.data(), kXmpNamespace, sizeof kXmpNamespace) == 0;
+            if (xmp) {
+                xmpOrientation = xmpOrientation || mentionsTiffOrientation(payload);
+            } else if (!exifRead) {
+                exifRead = true;
+                // Any other block first, the tool may still take for Exif.
+                exif = payload.size() >= 6 && std::memcmp(payload.data(), "Exif\0\0", 6) == 0
+                           ? exifOrientation(payload.data(), payload.size())
+                           : ExifOrientation{ExifOrientation::Unknown};
+                if (header && exif.kind != ExifOrientation::None) return found();
             }
         }
         if (marker == 0xD9 || marker == 0xDA || length < 2) return found();
@@ -136,10 +220,12 @@ std::optional<ImageHeader> readImageHeader(const std::wstring& path) {
     if (std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0)
         return headerOf(ImageFormat::Png, sized(be32(p + 16), be32(p + 20)));
     if (p[0] == 'B' && p[1] == 'M') {
-        // Heights are negative for images stored top row first.
+        // Heights are negative for images stored top row first; the tool
+        // refuses a width below 1. The lowest height has no positive twin.
         const auto w = static_cast<std::int32_t>(le32(p + 18)), hgt = static_cast<std::int32_t>(le32(p + 22));
+        if (w < 1 || hgt == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
         return headerOf(ImageFormat::Bmp,
-                        sized(static_cast<std::uint32_t>(std::abs(w)), static_cast<std::uint32_t>(std::abs(hgt))));
+                        sized(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(std::abs(hgt))));
     }
     if (std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0) {
         if (std::memcmp(p + 12, "VP8 ", 4) == 0)

@@ -14,13 +14,14 @@ struct PixelSize {
 enum class ImageFormat { Bmp, Jpeg, Png, WebP };
 
 // What a header tells before the tool is run: the format the content has
-// (whatever the file's name), the size as stored, and for a JPEG the EXIF
-// orientation (1 to 8; 1 when there is none or it cannot be read), by which
-// the tool turns the picture upright after decoding it.
+// (whatever the file's name), the size as stored, and for a JPEG the
+// orientation (1 to 8) by which the tool turns the picture upright after
+// decoding it: 1 when the file has none, none when it has one that cannot be
+// read as surely as the tool reads it, so that the upright size is unknown.
 struct ImageHeader {
     ImageFormat format = ImageFormat::Bmp;
     PixelSize size;
-    int orientation = 1;
+    std::optional<int> orientation = 1;
 };
 
 // The header of a BMP, JPEG, PNG or WebP file, or none for anything else, a

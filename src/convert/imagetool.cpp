@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -152,16 +153,45 @@ void removeStaleToolTemporaries(std::chrono::seconds olderThan) {
     } while (FindNextFileW(find, &found));
 }
 
+namespace {
+
+// A short source name: "tirvo_src_", the moment it was made as 16 hex digits
+// of FILETIME, "_", 8 random hex digits, then the source's extension. A link
+// or a copy keeps the photo's write time, so only the name tells its age.
+constexpr size_t kStampAt = 10, kStampDigits = 16, kStampedLength = kStampAt + kStampDigits + 1 + 8;
+
+std::wstring stampedSourceName(const std::wstring& extension) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    wchar_t stamp[kStampDigits + 1];
+    swprintf(stamp, std::size(stamp), L"%08lx%08lx", now.dwHighDateTime, now.dwLowDateTime);
+    return L"tirvo_src_" + std::wstring(stamp) + L"_" + randByte(4) + extension;
+}
+
+std::optional<unsigned long long> sourceNameStamp(const std::wstring& name) {
+    const bool stamped = name.size() >= kStampedLength && isHexName(name, kStampAt, kStampDigits) &&
+                         name[kStampAt + kStampDigits] == L'_' && isHexName(name, kStampAt + kStampDigits + 1, 8) &&
+                         (name.size() == kStampedLength || name[kStampedLength] == L'.');
+    if (!stamped) return std::nullopt;
+    return std::stoull(name.substr(kStampAt, kStampDigits), nullptr, 16);
+}
+
+// "tirvo_out_" or "tirvo_src_", 16 hex digits, then nothing or an extension:
+// an output, or a short source name of an earlier version.
+bool isUnstampedName(const std::wstring& name) {
+    return isHexName(name, 10, 16) && (name.size() == 26 || name[26] == L'.');
+}
+
+}  // namespace
+
 void removeStaleToolOutputs(std::chrono::seconds olderThan) {
     if (magickPath.empty()) return;
-    // "tirvo_out_" or "tirvo_src_", 16 hex digits, then nothing or an extension.
-    for (const wchar_t* kind : {L"tirvo_out_*", L"tirvo_src_*"})
-        removeOldFiles(
-            JoinPath({magickPath, L".."}), kind,
-            [](const std::wstring& name) {
-                return isHexName(name, 10, 16) && (name.size() == 26 || name[26] == L'.');
-            },
-            olderThan);
+    const std::wstring folder = JoinPath({magickPath, L".."});
+    removeOldFiles(folder, L"tirvo_out_*", isUnstampedName, olderThan);
+    removeOldFiles(
+        folder, L"tirvo_src_*",
+        [](const std::wstring& name) { return isUnstampedName(name) || sourceNameStamp(name).has_value(); },
+        olderThan, sourceNameStamp);
 }
 
 namespace {
@@ -174,7 +204,7 @@ constexpr size_t kToolSourceLimit = 240;
 
 ToolSourceName::ToolSourceName(const std::wstring& source) : path_(source) {
     if (source.size() < kToolSourceLimit || magickPath.empty()) return;
-    const std::wstring link = JoinPath({magickPath, L"..", L"tirvo_src_" + randByte(8) + pathExtension(source)});
+    const std::wstring link = JoinPath({magickPath, L"..", stampedSourceName(pathExtension(source))});
     const std::wstring from = LongPath(source), to = LongPath(link);
     // A read-only file's link shares its attribute and could not be removed
     // without changing the user's file: such a source is copied.
@@ -453,9 +483,10 @@ PixelSize resizedSize(double w, double h, ResizeSide side, int size) {
 }  // namespace
 
 int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size) {
-    if (source.format != ImageFormat::Jpeg || size <= 0) return 8;
+    // Without the orientation the upright size, and so the scale, is unknown.
+    if (source.format != ImageFormat::Jpeg || size <= 0 || !source.orientation) return 8;
     // Orientations 5 to 8 turn the picture a quarter.
-    const bool turned = source.orientation >= 5 && source.orientation <= 8;
+    const bool turned = *source.orientation >= 5 && *source.orientation <= 8;
     const double w = turned ? source.size.height : source.size.width;
     const double h = turned ? source.size.width : source.size.height;
     if (size >= (side == ResizeSide::Width ? w : h)) return 8;

@@ -56,9 +56,9 @@ enum class ResizeSide { Width, Height };
 // stored size in whole pixels and leaves the upright picture (the tool
 // decodes the stored one and turns it by its orientation afterwards) at
 // least twice the output in both directions (two and a half times at 1/4 and
-// 1/8); 8 (decoded whole) for anything else. The scaled picture has the
-// stored one's proportions exactly, so the output is as large as from the
-// whole.
+// 1/8); 8 (decoded whole) for anything else, and for a source whose
+// orientation is unknown. The scaled picture has the stored one's
+// proportions exactly, so the output is as large as from the whole.
 int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size);
 // The pixels the tool decodes for that source and resize.
 double decodedPixels(const ImageHeader& source, ResizeSide side, int size);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/files.h"
@@ -15,6 +17,46 @@ namespace {
 
 std::uint32_t be32(const unsigned char* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+bool isTextChunk(const unsigned char* type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
+// Follows a keyword byte by byte, as the PNG writer normalises it: a byte
+// outside Latin-1's printable ones stands for a blank, blanks at either end
+// go and a run of them becomes one. Tells whether the normalised keyword is
+// "profile" in any letter case.
+class ProfileKeyword {
+public:
+    // False once the keyword can no longer be "profile".
+    bool take(unsigned char c) {
+        const bool blank = !((c > 32 && c <= 126) || c >= 161);
+        // Blanks may lead and follow "profile", never stand inside it.
+        const bool fits = blank ? matched_ == 0 || matched_ == kWord.size()
+                                : matched_ < kWord.size() && std::tolower(c) == kWord[matched_];
+        if (!fits) {
+            failed_ = true;
+            return false;
+        }
+        if (!blank) ++matched_;
+        return true;
+    }
+    bool isProfile() const { return !failed_ && matched_ == kWord.size(); }
+
+private:
+    static constexpr std::string_view kWord = "profile";
+    size_t matched_ = 0;
+    bool failed_ = false;
+};
+
+// Whether the keyword that opens a text chunk's data (up to its first zero,
+// or the whole data) is "profile" once normalised.
+bool isProfileKeyword(const unsigned char* data, size_t n) {
+    ProfileKeyword keyword;
+    for (size_t i = 0; i < n && data[i] != 0; ++i)
+        if (!keyword.take(data[i])) return false;
+    return keyword.isProfile();
 }
 
 }  // namespace
@@ -33,26 +75,35 @@ bool pngTextNamesAFile(const std::wstring& path) {
     unsigned char head[8];
     if (!read(0, head, 8) || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
     // Chunk by chunk, reading only each chunk's length, type and the keyword
-    // that opens every text chunk; the tool reads text after the pixels too,
-    // so the walk goes on to the end.
+    // that opens every text chunk, a piece at a time until its end shows;
+    // the tool reads text after the pixels too, so the walk goes on to the
+    // end.
     std::uint64_t at = 8;
     for (;;) {
         unsigned char chunk[8];
         if (!read(at, chunk, 8)) return false;
         const std::uint32_t length = be32(chunk);
-        const bool text = std::memcmp(chunk + 4, "tEXt", 4) == 0 || std::memcmp(chunk + 4, "zTXt", 4) == 0 ||
-                          std::memcmp(chunk + 4, "iTXt", 4) == 0;
-        if (text && length >= 8) {
-            char keyword[8];
-            // "profile" and the zero that ends a keyword.
-            if (read(at + 8, keyword, 8) && _strnicmp(keyword, "profile", 7) == 0 && keyword[7] == '\0') return true;
+        if (isTextChunk(chunk + 4)) {
+            ProfileKeyword keyword;
+            bool going = true, ended = false;
+            unsigned char piece[256];
+            for (std::uint32_t done = 0; going && !ended && done < length;) {
+                const DWORD n = static_cast<DWORD>(std::min<std::uint32_t>(sizeof piece, length - done));
+                if (!read(at + 8 + done, piece, n)) return false;
+                for (DWORD i = 0; i < n && going && !ended; ++i) {
+                    if (piece[i] == 0) ended = true;
+                    else going = keyword.take(piece[i]);
+                }
+                done += n;
+            }
+            if (going && keyword.isProfile()) return true;
         }
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) return false;
         at += 12ull + length;
     }
 }
 
-bool removePngText(const std::wstring& path) {
+bool removePngText(const std::wstring& path, PngText which) {
     std::vector<unsigned char> bytes;
     {
         win32::UniqueHandle file(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -92,8 +143,8 @@ bool removePngText(const std::wstring& path) {
             return false;
         }
         const unsigned char* type = &bytes[at + 4];
-        const bool drop = std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
-                          std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "eXIf", 4) == 0;
+        const bool drop = isTextChunk(type) ? (which == PngText::All || isProfileKeyword(type + 4, whole - 12))
+                                            : which == PngText::All && std::memcmp(type, "eXIf", 4) == 0;
         if (drop) removed = true;
         else kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + whole));

@@ -168,14 +168,60 @@ void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring&
     model.PublishRowsReset();
 }
 
+namespace {
+
+// A file given by name: one the list takes, or none.
+bool isSourceImageFile(const std::wstring& path) {
+    const DWORD attrs = GetFileAttributesW(LongPath(path).c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) && isSourceImagePath(path);
+}
+
+}  // namespace
+
+std::vector<std::wstring> buildSrcListFrom(SrcListModel& model, const ScanWait& wait,
+                                           const std::vector<std::wstring>& paths) {
+    model.ResetRows();
+    std::vector<std::wstring> found, others;
+    wait([&](std::stop_token stop) {
+        try {
+            std::unordered_set<std::wstring> listed;
+            auto take = [&](std::wstring path) {
+                if (listed.insert(foldPathCase(path)).second) found.push_back(std::move(path));
+            };
+            for (const std::wstring& path : paths) {
+                if (stop.stop_requested()) break;
+                if (isExistFolder(path)) {
+                    for (std::wstring& image : scanImageFiles(path, stop)) take(std::move(image));
+                } else if (isSourceImageFile(path)) {
+                    take(path);
+                } else {
+                    others.push_back(path);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the list stays empty, and the wait ends all the same.
+            found.clear();
+            others.clear();
+        }
+    });
+    if (found.empty()) return others;
+    model.items.reserve(found.size());
+    for (const std::wstring& path : found) {
+        SrcListItem item;
+        splitSourcePath(path, item.Path, item.Filename);
+        model.items.push_back(std::move(item));
+    }
+    model.PublishRowsReset();
+    return others;
+}
+
 std::vector<std::wstring> addSourceFiles(SrcListModel& model, const std::vector<std::wstring>& paths) {
     std::unordered_set<std::wstring> listed;
     for (const SrcListItem& item : model.items) listed.insert(foldPathCase(item.FullPath()));
     std::vector<std::wstring> others;
     const size_t before = model.items.size();
     for (const std::wstring& path : paths) {
-        const DWORD attrs = GetFileAttributesW(LongPath(path).c_str());
-        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || !isSourceImagePath(path)) {
+        if (!isSourceImageFile(path)) {
             others.push_back(path);
             continue;
         }

@@ -35,6 +35,15 @@ std::vector<std::wstring> buildSrcImageList(const ScanWait& wait, const std::wst
 // when anything was found, fills the list and publishes rows reset once more.
 void buildSrcList(SrcListModel& model, const ScanWait& wait, const std::wstring& folder);
 
+// Makes the list anew from the paths given (full paths) in their order,
+// behind one wait: the images beneath each folder as its scan gives them, and
+// each BMP, JPEG, PNG or WebP file as it is, every image once in any letter
+// case. Publishes rows reset on emptying the list and, when anything was
+// found, once more. Gives back the paths that are neither folders nor such
+// files (another kind, none there), in their order.
+std::vector<std::wstring> buildSrcListFrom(SrcListModel& model, const ScanWait& wait,
+                                           const std::vector<std::wstring>& paths);
+
 // Adds the files given (full paths) that are BMP, JPEG, PNG or WebP files to
 // the end of the list, each once: a path already listed, or given twice, in
 // any letter case, is not added again. Publishes the rows added as inserted.

@@ -94,6 +94,22 @@ bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
 // The message at the end of a job whose images all converted.
 std::wstring allConverted(int images, const std::wstring& jobFolder);
 
+// The working folder for the life of a test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t buf[MAX_PATH];
+        old_.assign(buf, GetCurrentDirectoryW(MAX_PATH, buf));
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(old_.c_str()); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::wstring old_;
+};
+
 // The shell's drop record for the paths, as a drag from Explorer delivers
 // it; the receiver's DragFinish frees it.
 HDROP dropOf(const std::vector<std::wstring>& paths);

@@ -187,7 +187,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         return n;
     };
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     runMain(w, [&] {
         const HWND main = w.wm->Window()->Handle();
         clickRow(w.srcTv, 0);

@@ -183,7 +183,7 @@ TEST(MainWinProgress, TheDialogShowsTheCountAndTheImageAndEndsAtTheTotal) {
     TempDir root;
     writePhotos(root / L"src", 6);
     mainWin w;
-    w.startFolder = root / L"src";
+    w.startPaths = {root / L"src"};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {
@@ -222,7 +222,7 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
     useRealMagickIn(root / L"tool");
     writePhotos(root / L"src", 10);
     mainWin w;
-    w.startFolder = root / L"src";
+    w.startPaths = {root / L"src"};
     runMain(w, [&] {
         ASSERT_EQ(w.srcCbModel->RowCount(), 10);
         typeText(w.targetPath, root / L"out");
@@ -296,7 +296,7 @@ TEST(MainWinProgress, TheTaskbarButtonFollowsTheJobPausesForTheQuestionTurnsRedA
     writeFile(root / L"out\\bar\\bar.png", "mine");
     std::vector<std::string> calls;
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     w.taskbar = [&](HWND) { return std::make_unique<TaskbarRecorder>(calls); };
     runMain(w, [&] {
         ASSERT_EQ(w.srcCbModel->RowCount(), 3);

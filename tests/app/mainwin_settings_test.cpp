@@ -155,10 +155,77 @@ TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
     ASSERT_TRUE(saveSettings(file, kept));
     mainWin w;
     w.settingsFile = file;
-    w.startFolder = given;
+    w.startPaths = {given};
     runMain(w, [&] {
         ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
         EXPECT_EQ(w.srcPath->Text(), given);
         EXPECT_EQ(w.srcCbModel->items[0].Filename, L"b.jpg");
     });
+}
+
+TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirFields) {
+    Watchdog watchdog(150);
+    TempDir root;
+    useFakeMagick(root / L"tool.log");
+    const std::wstring unplugged = root / L"unplugged";
+    const std::wstring photos = root / L"photos";
+    const std::wstring chosen = root / L"chosen";
+    makeDirAll(photos);
+    makeDirAll(chosen);
+    writeFile(photos + L"\\old.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"one.png", readFile(fixture(L"photo.png")));
+    const std::wstring file = root / L"settings.txt";
+    Settings kept;
+    kept.sourceFolder = unplugged;
+    kept.targetFolder = unplugged + L"\\out";
+    ASSERT_TRUE(saveSettings(file, kept));
+
+    // The drive is not there: nothing shown, nothing forgotten.
+    {
+        mainWin w;
+        w.settingsFile = file;
+        runMain(w, [&] {
+            pumpFor(200);
+            EXPECT_EQ(w.srcPath->Text(), L"");
+            EXPECT_EQ(w.targetPath->Text(), L"");
+        });
+    }
+    Settings after = loadSettings(file);
+    EXPECT_EQ(after.sourceFolder, unplugged);
+    EXPECT_EQ(after.targetFolder, unplugged + L"\\out");
+
+    // Started with one image file: the folder of last time is not scanned,
+    // and stays remembered; the target the user picks is kept.
+    kept.sourceFolder = photos;
+    ASSERT_TRUE(saveSettings(file, kept));
+    {
+        mainWin w;
+        w.settingsFile = file;
+        w.startPaths = {root / L"one.png"};
+        runMain(w, [&] {
+            ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
+            EXPECT_EQ(w.srcCbModel->items[0].FullPath(), root / L"one.png");
+            EXPECT_EQ(w.srcPath->Text(), L"");
+            typeText(w.targetPath, chosen);
+        });
+    }
+    after = loadSettings(file);
+    EXPECT_EQ(after.sourceFolder, photos);
+    EXPECT_EQ(after.targetFolder, chosen);
+
+    // Fields the user empties are emptied.
+    {
+        mainWin w;
+        w.settingsFile = file;
+        runMain(w, [&] {
+            ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
+            EXPECT_EQ(w.srcPath->Text(), photos);
+            EXPECT_EQ(w.targetPath->Text(), chosen);
+            typeText(w.srcPath, L"");
+            typeText(w.targetPath, L"");
+        });
+    }
+    after = loadSettings(file);
+    EXPECT_EQ(after.sourceFolder, L"");
+    EXPECT_EQ(after.targetFolder, L"");
 }

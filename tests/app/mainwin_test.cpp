@@ -465,6 +465,47 @@ TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     });
 }
 
+TEST(MainWin, DropsWhileAFolderIsScannedAreTakenInTurnOnceTheScanHasEnded) {
+    Watchdog watchdog(60);
+    TempDir root;
+    ASSERT_TRUE(makeDirAll(root / L"first") && makeDirAll(root / L"second"));
+    writeFile(root / L"first\\a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"second\\c.webp", readFile(fixture(L"photo.webp")));
+    writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
+    mainWin w;
+    runMain(w, [&] {
+        const HWND main = w.wm->Window()->Handle();
+        // Queued before the scan starts, so they come while its dialog holds
+        // the window: a folder, then a file.
+        PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"second"})), 0);
+        PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"b.png"})), 0);
+        w.useSourceFolder(root / L"first");
+        EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 2; }, 10000)) << w.srcCbModel->RowCount();
+        pumpFor(200);
+        EXPECT_EQ(w.srcPath->Text(), root / L"second");
+        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root / L"second\\c.webp", root / L"b.png"}));
+    });
+}
+
+TEST(MainWin, FoldersAndFilesDroppedTogetherMakeTheListInTheirOrder) {
+    Watchdog watchdog(60);
+    TempDir root;
+    ASSERT_TRUE(makeDirAll(root / L"one") && makeDirAll(root / L"two"));
+    writeFile(root / L"one\\a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"two\\b.png", readFile(fixture(L"photo.png")));
+    writeFile(root / L"c.bmp", readFile(fixture(L"photo.bmp")));
+    writeFile(root / L"listed.webp", readFile(fixture(L"photo.webp")));
+    mainWin w;
+    runMain(w, [&] {
+        w.addSourceImages({root / L"listed.webp"});
+        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(dropOf({root / L"c.bmp", root / L"one", root / L"two"})), 0);
+        EXPECT_EQ(w.srcPath->Text(), root / L"one");
+        EXPECT_EQ(shownRows(w.srcTv),
+                  (std::vector<std::wstring>{root / L"c.bmp", root / L"one\\a.jpg", root / L"two\\b.png"}));
+    });
+}
+
 TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
     Watchdog watchdog(60);
     TempDir root;
@@ -502,11 +543,45 @@ TEST(MainWin, ImageFilesGivenAtStartAreListed) {
     writeFile(root / L"two.webp", readFile(fixture(L"photo.webp")));
     const std::wstring commandLine = L"TiRVO.exe \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\"";
     mainWin w;
-    w.startFolder = startFolderOf(commandLine);
-    w.startFiles = startFilesOf(commandLine);
-    EXPECT_FALSE(w.startFolder.has_value());
+    w.startPaths = startPathsOf(commandLine);
     runMain(w, [&] {
         EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg", root.path() + L"\\two.webp"}));
+        EXPECT_EQ(w.srcPath->Text(), L"");
+    });
+}
+
+TEST(MainWin, EveryPathGivenAtStartCountsInItsOrderAndWhatIsLeftOutIsNamed) {
+    Watchdog watchdog(60);
+    TempDir root;
+    ASSERT_TRUE(makeDirAll(root / L"photos\\sub") && makeDirAll(root / L"more"));
+    writeFile(root / L"a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"notes.txt", "notes");
+    writeFile(root / L"photos\\p1.png", readFile(fixture(L"photo.png")));
+    writeFile(root / L"photos\\sub\\p2.webp", readFile(fixture(L"photo.webp")));
+    writeFile(root / L"more\\m1.bmp", readFile(fixture(L"photo.bmp")));
+    // Relative paths are taken against the folder the program started in.
+    std::vector<std::wstring> paths;
+    {
+        CurrentFolder there(root.path());
+        paths = startPathsOf(L"TiRVO.exe a.jpg photos notes.txt \"" + root / L"more" + L"\" missing.png photos\\p1.png");
+    }
+    EXPECT_EQ(paths, (std::vector<std::wstring>{root / L"a.jpg", root / L"photos", root / L"notes.txt", root / L"more",
+                                                root / L"missing.png", root / L"photos\\p1.png"}));
+    mainWin w;
+    w.startPaths = paths;
+    // Watching from before the window shows: the paths are taken first.
+    ScreenWatcher watcher(nullptr);
+    runMain(w, [&] {
+        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 4; }, 10000)) << w.srcCbModel->RowCount();
+        // Each folder scanned, each file as it came, and an image given twice listed once.
+        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root / L"a.jpg", root / L"photos\\p1.png",
+                                                                  root / L"photos\\sub\\p2.webp", root / L"more\\m1.bmp"}));
+        EXPECT_EQ(w.srcPath->Text(), root / L"photos") << "the first folder is the source folder";
+        ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
+        pumpFor(200);
+        const auto boxes = watcher.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"BMP, JPEG, PNG, WebP 이미지가 아닌 파일 2개는 목록에 넣지 않았습니다.\nnotes.txt\nmissing.png");
     });
 }
 
@@ -532,7 +607,7 @@ TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
     writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"two.txt", "x");
     mainWin w;
-    w.startFolder = root.path();
+    w.startPaths = {root.path()};
     runMain(w, [&] {
         EXPECT_EQ(w.srcPath->Text(), root.path());
         EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg"}));

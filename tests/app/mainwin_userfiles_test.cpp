@@ -54,22 +54,6 @@ std::vector<std::wstring> texts(const std::vector<SeenBox>& boxes) {
     return out;
 }
 
-// The working folder for the life of a test.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) {
-        wchar_t buf[MAX_PATH];
-        old_.assign(buf, GetCurrentDirectoryW(MAX_PATH, buf));
-        SetCurrentDirectoryW(folder.c_str());
-    }
-    ~CurrentFolder() { SetCurrentDirectoryW(old_.c_str()); }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    std::wstring old_;
-};
-
 }  // namespace
 
 TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
@@ -145,15 +129,15 @@ TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
     const std::wstring pics = root / L"pics";
     ASSERT_TRUE(makeDirAll(pics));
     for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) writeFile(pics + L"\\" + name, readFile(fixture(L"photo.jpg")));
-    std::optional<std::wstring> start;
+    std::vector<std::wstring> start;
     {
         CurrentFolder there(root.path());
-        start = startFolderOf(L"TiRVO.exe pics");
+        start = startPathsOf(L"TiRVO.exe pics");
     }
-    ASSERT_EQ(start, pics);
+    ASSERT_EQ(start, std::vector<std::wstring>{pics});
 
     mainWin w;
-    w.startFolder = start;
+    w.startPaths = start;
     runMain(w, [&] {
         ASSERT_EQ(w.srcCbModel->RowCount(), 3);
         typeText(w.targetPath, root / L"out");
@@ -175,7 +159,7 @@ TEST(MainWinUserFiles, ARelativeTargetIsRefusedBeforeAnythingIsCreated) {
     ASSERT_TRUE(makeDirAll(here));
     CurrentFolder current(here);
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     runMain(w, [&] {
         typeText(w.workNameEdit, L"job");
         for (const wchar_t* relative : {L"out", L"out\\sub", L"C:out", L"\\out"}) {
@@ -197,7 +181,7 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
     ASSERT_TRUE(makeDirAll(src));
     writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     runMain(w, [&] {
         click(w.widthRadio);
         const HWND edit = w.widthEdit->edit->Handle();
@@ -231,7 +215,7 @@ TEST(MainWinUserFiles, AnUnreachableTargetIsNamedWithinSecondsAndNothingIsCreate
     const std::wstring log = root / L"tool.log";
     useFakeMagick(log);
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     runMain(w, [&] {
         ASSERT_EQ(w.srcCbModel->RowCount(), 2);
         typeText(w.targetPath, L"\\\\no-such-host\\share");
@@ -268,7 +252,7 @@ TEST(MainWinUserFiles, APngNamingAnotherFileGivesNoOutputHoldingItsBytes) {
     writeFile(src + L"\\crafted.png", withPngText(png, "tEXt", "profile", win32::Narrow(root / L"secret.txt")));
     writeFile(src + L"\\good.png", png);
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     runMain(w, [&] {
         ASSERT_EQ(w.srcCbModel->RowCount(), 2);
         ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG, which the tool would fill with the file
@@ -296,7 +280,7 @@ TEST(MainWinUserFiles, TheJobFolderOfferedAtTheEndIsExactlyTheJobsWhateverItsNam
     // Beside the job folder, the folder an unquoted comma would open.
     ASSERT_TRUE(makeDirAll(root / L"out\\trip"));
     mainWin w;
-    w.startFolder = src;
+    w.startPaths = {src};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "convert/imagesize.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
@@ -60,17 +63,18 @@ TEST(ImageSize, HeadersTellTheFormatByContentAndAJpegsExifOrientation) {
         std::wstring path;
         ImageFormat format;
         PixelSize size;
-        int orientation;
+        std::optional<int> orientation;
     };
+    // An orientation the tool may read otherwise than the reader is unknown.
     std::vector<Case> cases = {
         {fixture(L"photo.jpg"), ImageFormat::Jpeg, {64, 32}, 1},
         {fixture(L"photo.png"), ImageFormat::Png, {64, 32}, 1},
         {fixture(L"photo.bmp"), ImageFormat::Bmp, {64, 32}, 1},
         {fixture(L"photo.webp"), ImageFormat::WebP, {64, 32}, 1},
         {dir / L"png.jpg", ImageFormat::Png, {64, 32}, 1},
-        {dir / L"far.jpg", ImageFormat::Jpeg, {64, 32}, 1},
-        {dir / L"range.jpg", ImageFormat::Jpeg, {64, 32}, 1},
-        {dir / L"notexif.jpg", ImageFormat::Jpeg, {64, 32}, 1},
+        {dir / L"far.jpg", ImageFormat::Jpeg, {64, 32}, std::nullopt},
+        {dir / L"range.jpg", ImageFormat::Jpeg, {64, 32}, std::nullopt},
+        {dir / L"notexif.jpg", ImageFormat::Jpeg, {64, 32}, std::nullopt},
         {dir / L"cut.jpg", ImageFormat::Jpeg, {64, 32}, 1},
         {dir / L"late.jpg", ImageFormat::Jpeg, {5120, 2880}, 8},
     };
@@ -90,6 +94,105 @@ TEST(ImageSize, HeadersTellTheFormatByContentAndAJpegsExifOrientation) {
         EXPECT_EQ(got->orientation, c.orientation) << win32::Narrow(c.path);
     }
     EXPECT_FALSE(readImageHeader(fixture(L"notimage.png")).has_value());
+}
+
+TEST(ImageSize, AJpegsOrientationIsReadInEveryEncodingTheToolReadsAndUnknownWhenInDoubt) {
+    TempDir dir;
+    const std::string jpeg = jpegHeaderOnly(800, 200);
+    const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                            "<x:xmpmeta><rdf:RDF><rdf:Description><tiff:Orientation>6</tiff:Orientation>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    auto withApp1 = [](const std::string& to, const std::string& payload) {
+        const size_t len = payload.size() + 2;
+        return to.substr(0, 2) + "\xFF\xE1" + static_cast<char>(len >> 8) + static_cast<char>(len & 0xFF) + payload +
+               to.substr(2);
+    };
+    struct Case {
+        const char* what;
+        std::vector<ExifField> ifd0, ifd1;
+        std::optional<int> orientation;
+    };
+    const Case cases[] = {
+        {"SHORT", {{0x0112, 3, {6}}}, {}, 6},
+        {"LONG", {{0x0112, 4, {6}}}, {}, 6},
+        {"signed SHORT", {{0x0112, 8, {8}}}, {}, 8},
+        {"signed LONG", {{0x0112, 9, {5}}}, {}, 5},
+        {"two SHORTs", {{0x0112, 3, {6, 1}}}, {}, 6},
+        {"three SHORTs, stored apart", {{0x0112, 3, {7, 1, 1}}}, {}, 7},
+        {"two LONGs, stored apart", {{0x0112, 4, {3, 1}}}, {}, 3},
+        {"in both directories", {{0x0112, 3, {6}}}, {{0x0112, 3, {1}}}, 6},
+        {"none", {{0x0110, 2, {'X', 0}}}, {{0x0103, 3, {6}}}, 1},
+        {"in the thumbnail's directory only", {}, {{0x0112, 3, {6}}}, std::nullopt},
+        {"as text", {{0x0112, 2, {'6', 0}}}, {}, std::nullopt},
+        {"as a BYTE", {{0x0112, 1, {6}}}, {}, std::nullopt},
+        {"no value", {{0x0112, 3, {}}}, {}, std::nullopt},
+        {"out of range", {{0x0112, 3, {0}}}, {}, std::nullopt},
+        {"beyond a LONG's low half", {{0x0112, 4, {0x10006}}}, {}, std::nullopt},
+        {"after a field the tool stops at", {{0x0100, 13, {1}}, {0x0112, 3, {6}}}, {}, std::nullopt},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const Case& c : cases) {
+            const std::wstring path = dir / L"oriented.jpg";
+            writeFile(path, withExifFields(jpeg, bigEndian, c.ifd0, c.ifd1));
+            const std::optional<ImageHeader> got = readImageHeader(path);
+            ASSERT_TRUE(got.has_value()) << c.what;
+            EXPECT_EQ(got->size, (PixelSize{800, 200})) << c.what;
+            EXPECT_EQ(got->orientation, c.orientation) << c.what << (bigEndian ? ", big-endian" : ", little-endian");
+        }
+    }
+    // The XMP's orientation, which the tool takes when the Exif has none;
+    // an Exif orientation wins over it.
+    struct Block {
+        const char* what;
+        std::string bytes;
+        std::optional<int> orientation;
+    };
+    const Block blocks[] = {
+        {"XMP alone", withApp1(jpeg, xmp), std::nullopt},
+        {"XMP beside an Exif block without one", withApp1(withExifFields(jpeg, false, {}), xmp), std::nullopt},
+        {"XMP beside an Exif orientation", withApp1(withExifFields(jpeg, false, {{0x0112, 3, {3}}}), xmp), 3},
+        {"another block before the Exif", withApp1(withExifFields(jpeg, false, {{0x0112, 3, {3}}}), "Other\0data"),
+         std::nullopt},
+    };
+    for (const Block& b : blocks) {
+        const std::wstring path = dir / L"block.jpg";
+        writeFile(path, b.bytes);
+        const std::optional<ImageHeader> got = readImageHeader(path);
+        ASSERT_TRUE(got.has_value()) << b.what;
+        EXPECT_EQ(got->orientation, b.orientation) << b.what;
+    }
+}
+
+TEST(ImageSize, ABmpHeaderWithoutAPositiveWidthOrWithTheLowestHeightIsRefused) {
+    TempDir dir;
+    const std::string bmp = readFile(fixture(L"photo.bmp"));
+    auto withSize = [&](std::int32_t width, std::int32_t height) {
+        std::string b = bmp;
+        for (int i = 0; i < 4; ++i) {
+            b[18 + i] = static_cast<char>(static_cast<std::uint32_t>(width) >> (8 * i));
+            b[22 + i] = static_cast<char>(static_cast<std::uint32_t>(height) >> (8 * i));
+        }
+        return b;
+    };
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t width, height;
+        std::optional<PixelSize> size;
+    };
+    const Case cases[] = {
+        {64, 32, PixelSize{64, 32}},
+        {64, -32, PixelSize{64, 32}},  // stored top row first
+        {64, kLowest, std::nullopt},
+        {kLowest, 32, std::nullopt},
+        {-64, 32, std::nullopt},
+        {0, 32, std::nullopt},
+        {64, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = dir / L"sized.bmp";
+        writeFile(path, withSize(c.width, c.height));
+        EXPECT_EQ(readImageSize(path), c.size) << c.width << " x " << c.height;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "base/files.h"
 #include "base/paths.h"
@@ -430,6 +431,94 @@ TEST_F(FakeToolTest, ASourceBeyondThePathLimitReachesTheToolByAShortNameThatGoes
     EXPECT_EQ(ToolSourceName(dir / L"a.jpg").Path(), dir / L"a.jpg");
 }
 
+// A source of more than 260 characters under dir, with the content given.
+std::wstring deepSource(const TempDir& dir, const std::wstring& name, const std::string& content) {
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(60, L'd');
+    EXPECT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\" + name, content);
+    return deep + L"\\" + name;
+}
+
+// The files of the tool's folder besides the tool and its policy.
+std::vector<std::wstring> leftIn(const std::wstring& toolDir) {
+    std::vector<std::wstring> left = listFiles(toolDir);
+    std::erase_if(left, [](const std::wstring& n) { return n == L"magick_x64.exe" || n == L"policy.xml"; });
+    return left;
+}
+
+TEST_F(FakeToolTest, AReadOnlySourcesShortNameGoesAfterTheRun) {
+    const std::wstring src = deepSource(dir, L"locked.jpg", "the source");
+    ASSERT_TRUE(SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        const ToolSourceName name(src);
+        EXPECT_EQ(JoinPath({name.Path(), L".."}), toolDir);
+        EXPECT_EQ(readFile(name.Path()), "the source");
+        EXPECT_FALSE(widthConvertImage(name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
+    }
+    EXPECT_EQ(leftIn(toolDir), std::vector<std::wstring>{}) << "the copy goes";
+    EXPECT_EQ(GetFileAttributesW(LongPath(src).c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "the source stays read-only";
+    SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FakeToolTest, TheSweepOfShortNamesGoesByWhenEachWasMadeAndKeepsAnyInUse) {
+    // A photo taken hours ago, given by a short name now: a link to it, or a
+    // copy of it when it is read-only, keeps its old write time.
+    const std::wstring photo = deepSource(dir, L"old.jpg", "old photo");
+    const std::wstring locked = deepSource(dir, L"locked.jpg", "old locked photo");
+    ageFile(photo, 3);
+    ageFile(locked, 3);
+    ASSERT_TRUE(SetFileAttributesW(LongPath(locked).c_str(), FILE_ATTRIBUTE_READONLY));
+    // Names as a run of another program left them: stamped with the moment
+    // they were made, or by an earlier version without a stamp.
+    auto stamped = [&](long long hoursAgo) {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const unsigned long long at = ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                                      static_cast<unsigned long long>(hoursAgo * 3600 * 10'000'000LL);
+        wchar_t name[64];
+        swprintf(name, 64, L"tirvo_src_%016llx_0a1b2c3d.jpg", at);
+        return std::wstring(name);
+    };
+    struct Case {
+        std::wstring name;
+        int writtenHoursAgo;
+        bool readOnly, removed;
+    };
+    const Case cases[] = {
+        {stamped(2), 2, false, true},
+        {stamped(2), 0, false, true},    // written since, as a copy keeps its source's time
+        {stamped(0), 3, false, false},   // made just now from an old photo
+        {stamped(-5), 3, false, false},  // made by a clock ahead of this one
+        {stamped(2), 2, true, true},     // a copy of a read-only photo
+        {L"tirvo_src_0123456789abcdef.jpg", 2, true, true},  // an earlier version's
+        {L"tirvo_src_0123456789abcdef.jpg", 0, false, false},
+        {L"tirvo_src_0123456789abcdef_0a1b2c3.jpg", 2, false, false},  // not a name of ours
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = toolDir + L"\\" + c.name;
+        writeFile(path, "short name");
+        ageFile(path, c.writtenHoursAgo);
+        if (c.readOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        {
+            const ToolSourceName link(photo), copy(locked);
+            ASSERT_NE(link.Path(), photo);
+            ASSERT_NE(copy.Path(), locked);
+            removeStaleToolOutputs(std::chrono::hours(1));
+            EXPECT_EQ(readFile(link.Path()), "old photo") << "a link in use stays";
+            EXPECT_EQ(readFile(copy.Path()), "old locked photo") << "a copy in use stays";
+            EXPECT_EQ(fileExists(path), !c.removed) << win32::Narrow(c.name);
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        EXPECT_EQ(leftIn(toolDir), std::vector<std::wstring>{}) << win32::Narrow(c.name);
+    }
+    EXPECT_EQ(readFile(photo), "old photo");
+    SetFileAttributesW(LongPath(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
     auto group = [&] {
@@ -704,6 +793,49 @@ TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode)
         const std::optional<double> rmse = imageRmse(a, b);
         ASSERT_TRUE(rmse.has_value()) << win32::Narrow(a);
         EXPECT_LE(*rmse, 0.02) << win32::Narrow(a);
+    }
+}
+
+TEST_F(RealToolTest, EveryEncodingOfTheOrientationGivesTheOutputSizeOfTheWholeDecode) {
+    // Stored wide and shown tall (orientation 6): taken for upright, it would
+    // be decoded at 3/8, 75 pixels wide where 100 are asked.
+    const std::string plain = readFile(makeDetailJpeg(dir, L"plain", 800, 200));
+    struct Case {
+        const char* what;
+        std::vector<ExifField> ifd0, ifd1;
+        const char* whole;  // the output's size from the whole decode
+    };
+    const Case cases[] = {
+        {"SHORT", {{0x0112, 3, {6}}}, {}, "PNG 100 400"},
+        {"LONG", {{0x0112, 4, {6}}}, {}, "PNG 100 400"},
+        {"two values", {{0x0112, 3, {6, 1}}}, {}, "PNG 100 400"},
+        {"in the thumbnail's directory only", {}, {{0x0112, 3, {6}}}, "PNG 100 25"},
+    };
+    std::vector<ToolImage> hinted, whole;
+    std::vector<std::tuple<std::string, std::wstring, std::wstring, const char*>> outputs;
+    for (const bool bigEndian : {false, true}) {
+        for (const bool noEnlarge : {false, true}) {
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const Case& c = cases[i];
+                const std::wstring name = L"c" + std::to_wstring(i) + (bigEndian ? L"mm" : L"ii") +
+                                          (noEnlarge ? L"-kept" : L"-enlarged");
+                const std::wstring src = dir / (name + L".jpg");
+                writeFile(src, withExifFields(plain, bigEndian, c.ifd0, c.ifd1));
+                const std::wstring a = dir / (name + L"-hinted.png"), b = dir / (name + L"-whole.png");
+                const OutputOptions options{.noEnlarge = noEnlarge};
+                hinted.push_back({widthConvertArgs(src, a, 100, 75, 0, readImageHeader(src), options), {}});
+                whole.push_back({widthConvertArgs(src, b, 100, 75, 0, std::nullopt, options), {}});
+                outputs.emplace_back(std::string(c.what) + (bigEndian ? ", big-endian" : ", little-endian") +
+                                         (noEnlarge ? ", not enlarged" : ""),
+                                     a, b, c.whole);
+            }
+        }
+    }
+    for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
+    for (const auto& [what, a, b, size] : outputs) {
+        EXPECT_EQ(identify(b), size) << what << ": the tool reads it so";
+        EXPECT_EQ(identify(a), size) << what;
     }
 }
 

@@ -39,6 +39,19 @@ TEST(PngText, AProfileKeywordInAnyTextChunkIsFoundWhateverTheFilesName) {
         {"upper case", withPngText(png, "tEXt", "PROFILE", "C:\\windows\\win.ini"), true},
         {"after the pixels", withPngText(png, "iTXt", "Profile", "C:\\windows\\win.ini", true), true},
         {"cut short", withPngText(png, "tEXt", "Comment", "x").substr(0, 40), false},
+        // As the PNG writer normalises a keyword: blanks at either end
+        // dropped, bytes outside Latin-1's printable ones taken for blanks.
+        {"a blank after", withPngText(png, "tEXt", "profile ", "C:\\windows\\win.ini"), true},
+        {"blanks before", withPngText(png, "zTXt", "   profile", "C:\\windows\\win.ini"), true},
+        {"a tab and a line feed", withPngText(png, "iTXt", "\tPROFILE\n", "C:\\windows\\win.ini"), true},
+        {"a control byte", withPngText(png, "tEXt", "\x01profile\x7F", "C:\\windows\\win.ini"), true},
+        {"Latin-1's blanks", withPngText(png, "tEXt", "\x80\xA0profile\x9F", "C:\\windows\\win.ini"), true},
+        {"a long run of blanks", withPngText(png, "tEXt", std::string(300, ' ') + "profile" + std::string(300, ' '),
+                                             "C:\\windows\\win.ini"),
+         true},
+        {"a blank inside", withPngText(png, "tEXt", "pro file", "C:\\windows\\win.ini"), false},
+        {"a word after", withPngText(png, "tEXt", "profile x", "C:\\windows\\win.ini"), false},
+        {"a letter beyond ASCII after", withPngText(png, "tEXt", "profile\xE9", "C:\\windows\\win.ini"), false},
     };
     for (const char* type : kTextChunks)
         cases.push_back({type, withPngText(png, type, "profile", "C:\\windows\\win.ini"), true});
@@ -101,6 +114,41 @@ TEST(PngText, RemovingTheTextLeavesEveryOtherChunkAndThePixels) {
         EXPECT_EQ(readFile(path), c.bytes) << c.what;
     }
     EXPECT_FALSE(removePngText(dir / L"missing.png"));
+}
+
+TEST(PngText, TextNamingAFileIsTakenOutAloneWhenAskedSo) {
+    TempDir dir;
+    std::string png = withPngText(readFile(fixture(L"photo.png")), "tEXt", "Comment", "kept");
+    png = withPngText(png, "tEXt", "profile ", "C:\\windows\\win.ini");
+    png = withPngText(png, "iTXt", "Profile", "C:\\windows\\win.ini", true);
+    png = withPngText(png, "zTXt", "Raw profile type exif", "\nexif\n4\n00000000\n");
+    png = withPngText(png, "eXIf", "II*", "");
+    const std::wstring path = dir / L"out.png";
+    writeFile(path, png);
+    ASSERT_TRUE(pngTextNamesAFile(path));
+    ASSERT_TRUE(removePngText(path, PngText::NamingAFile));
+    const std::string left = readFile(path);
+    EXPECT_FALSE(pngTextNamesAFile(path));
+    // Every chunk but the two, in order: text chunks told by their keywords.
+    auto chunks = [](const std::string& bytes) {
+        std::vector<std::string> out;
+        for (size_t at = 8; at + 12 <= bytes.size();) {
+            const auto byte = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+            const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+            std::string type = bytes.substr(at + 4, 4);
+            if (type == "tEXt" || type == "zTXt" || type == "iTXt") type.append(":").append(bytes.c_str() + at + 8);
+            out.push_back(type);
+            at += 12 + length;
+        }
+        return out;
+    };
+    std::vector<std::string> want = chunks(png);
+    ASSERT_EQ(std::erase(want, "tEXt:profile "), 1u);
+    ASSERT_EQ(std::erase(want, "iTXt:Profile"), 1u);
+    EXPECT_EQ(chunks(left), want);
+    EXPECT_NE(left.find("kept"), std::string::npos);
+    EXPECT_NE(left.find("Raw profile type exif"), std::string::npos);
+    EXPECT_EQ(left.find("win.ini"), std::string::npos);
 }
 
 // Real conversions of PNGs whose text names a file the test wrote.
@@ -207,6 +255,42 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
     for (const auto& name : crafted) previews.Get(src + L"\\" + name, 90);
     EXPECT_FALSE(anyFileHoldsTheSecret(workTempDir));
     previews.Clear();
+}
+
+TEST_F(PngTextRealTest, AKeywordTheWriterWouldMakeProfileIsRefusedAndNoPngOutputCarriesIt) {
+    const std::string png = readFile(fixture(L"photo.png"));
+    const std::wstring given = dir / L"given";
+    makeDirAll(given);
+    SrcListModel model;
+    const struct {
+        const char* type;
+        std::string keyword;
+    } variants[] = {{"tEXt", "profile "}, {"zTXt", "  Profile"}, {"iTXt", "\tPROFILE\x7F"}, {"tEXt", "\xA0profile"}};
+    for (size_t i = 0; i < std::size(variants); ++i) {
+        const std::wstring name = L"v" + std::to_wstring(i) + L".png";
+        writeFile(given + L"\\" + name, withPngText(png, variants[i].type, variants[i].keyword, win32::Narrow(secret)));
+        SrcListItem item;
+        item.Path = given + L"\\";
+        item.Filename = name;
+        model.items.push_back(item);
+    }
+    ConvSettings s;
+    s.srcList = &model;
+    s.workName = L"trip";
+    s.targetPath = dir / L"out";
+    s.convExt = OutputFormat::Png;
+    s.convQuality = 75;
+    s.threadLimitCnt = 2;
+    s.hasCount = true;
+    ASSERT_TRUE(makeDirAll(s.targetPath));
+    const ConvRun job;
+    runConvJob(s, job);
+    const auto results = job.results->Items();
+    ASSERT_EQ(results.size(), std::size(variants));
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].reason, ItemReason::ReadsOtherFile) << i;
+    for (const auto& name : listFiles(s.targetPath))
+        EXPECT_FALSE(pngTextNamesAFile(s.targetPath + L"\\" + name)) << win32::Narrow(name);
+    EXPECT_EQ(listFiles(s.targetPath).size(), 0u);
 }
 
 }  // namespace

@@ -428,6 +428,59 @@ std::string withBigEndianExifOrientation(const std::string& jpeg, int orientatio
     return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
 }
 
+std::string withExifFields(const std::string& jpeg, bool bigEndian, std::vector<ExifField> ifd0,
+                           const std::vector<ExifField>& ifd1) {
+    auto u16 = [&](std::uint32_t v) {
+        const std::string little{static_cast<char>(v), static_cast<char>(v >> 8)};
+        return bigEndian ? std::string(little.rbegin(), little.rend()) : little;
+    };
+    auto u32 = [&](std::uint32_t v) {
+        const std::string little{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                                 static_cast<char>(v >> 24)};
+        return bigEndian ? std::string(little.rbegin(), little.rend()) : little;
+    };
+    auto bytesOf = [&](const ExifField& f) {
+        std::string b;
+        for (std::uint32_t v : f.values) {
+            if (f.type == 3 || f.type == 8) b += u16(v);
+            else if (f.type == 4 || f.type == 9) b += u32(v);
+            else b += static_cast<char>(v);
+        }
+        return b;
+    };
+    auto directorySize = [](size_t fields) { return static_cast<std::uint32_t>(2 + 12 * fields + 4); };
+    const std::vector<ExifField> exif = {{0x9000, 7, {'0', '2', '3', '2'}}};
+    ifd0.push_back({0x8769, 4, {0}});
+    const std::uint32_t exifAt = 8 + directorySize(ifd0.size());
+    const std::uint32_t ifd1At = exifAt + directorySize(exif.size());
+    const std::uint32_t valuesAt = ifd1At + (ifd1.empty() ? 0 : directorySize(ifd1.size()));
+    ifd0.back().values = {exifAt};
+    std::string values;
+    auto directory = [&](const std::vector<ExifField>& fields, std::uint32_t next) {
+        std::string d = u16(static_cast<std::uint32_t>(fields.size()));
+        for (const ExifField& f : fields) {
+            std::string b = bytesOf(f);
+            d += u16(f.tag) + u16(f.type) + u32(static_cast<std::uint32_t>(f.values.size()));
+            if (b.size() <= 4) {
+                d += b + std::string(4 - b.size(), '\0');
+            } else {
+                d += u32(valuesAt + static_cast<std::uint32_t>(values.size()));
+                values += b;
+            }
+        }
+        return d + u32(next);
+    };
+    // One directory after the other: each puts its long values after those before.
+    std::string tiff = std::string(bigEndian ? "MM\0*" : "II*\0", 4) + u32(8);
+    tiff += directory(ifd0, ifd1.empty() ? 0 : ifd1At);
+    tiff += directory(exif, 0);
+    if (!ifd1.empty()) tiff += directory(ifd1, 0);
+    const std::string payload = std::string("Exif\0\0", 6) + tiff + values;
+    const size_t len = payload.size() + 2;
+    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(len >> 8) + static_cast<char>(len & 0xFF) + payload +
+           jpeg.substr(2);
+}
+
 std::string jpegHeaderOnly(std::uint16_t width, std::uint16_t height) {
     auto be = [](std::uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; };
     // Baseline frame, 8 bits, three components sampled 2x2, 1x1, 1x1.

@@ -144,6 +144,21 @@ std::string withExifOrientation(const std::string& jpeg, int orientation);
 // The same with the Exif block written big-endian ("MM"), as some cameras do.
 std::string withBigEndianExifOrientation(const std::string& jpeg, int orientation);
 
+// A field of an Exif directory: its tag, its TIFF type (1 BYTE, 3 SHORT,
+// 4 LONG, 8 SSHORT, 9 SLONG …) and its values.
+struct ExifField {
+    std::uint16_t tag = 0, type = 3;
+    std::vector<std::uint32_t> values;
+};
+
+// The JPEG with an Exif block in the byte order given, laid out as a
+// camera's: the first directory with the fields of ifd0 and the Exif
+// directory's pointer, the Exif directory (its version), and when ifd1 is not
+// empty the thumbnail's directory with those fields; values of more than four
+// bytes after them.
+std::string withExifFields(const std::string& jpeg, bool bigEndian, std::vector<ExifField> ifd0,
+                           const std::vector<ExifField>& ifd1 = {});
+
 // What withPlaceAndCamera puts in a JPEG, as the tool reports it back.
 inline constexpr char kTestCamera[] = "TIRVOCAM-X100";
 inline constexpr char kTestComment[] = "SECRET-COMMENT-42";
