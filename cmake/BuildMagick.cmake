@@ -7,10 +7,12 @@ set(MAGICK_EXE "${MAGICK_DIR}/magick_x64.exe")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${TIRVO_MAGICK_RECIPE}/build.sh" "${TIRVO_MAGICK_RECIPE}/sources.txt")
 
-# 16 bits a channel without HDRI: a 16-bit PNG keeps its 16 bits (8 would
-# fold them), outputs of 8-bit sources are within 0.01 dB of HDRI's, and it
-# is faster (bench/quantum.sh, bench/convjob.sh with TIRVO_BENCH_TOOL).
-set(TIRVO_MAGICK_QUANTUM q16)
+# 16 bits a channel with HDRI: a 16-bit PNG keeps its 16 bits (8 would fold
+# them). Without HDRI, JPG and WebP outputs of 8-bit sources were within
+# 0.01 dB and it ran faster (bench/quantum.sh, bench/convjob.sh with
+# TIRVO_BENCH_TOOL), but fine detail decoded at half its size fell below the
+# floor the decode hint holds against the whole decode (37.9 dB, floor 38).
+set(TIRVO_MAGICK_QUANTUM q16hdri)
 find_program(TIRVO_BASH bash REQUIRED)
 execute_process(COMMAND "${TIRVO_BASH}" "${TIRVO_MAGICK_RECIPE}/build.sh" "${TIRVO_MAGICK_QUANTUM}"
   OUTPUT_VARIABLE built OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)

@@ -72,8 +72,8 @@ TEST_F(ExtractTest, CarriedToolIsACurrentImageMagickWithOnlyTheProgramsCodecs) {
     const auto magick = versionAfter(version, "ImageMagick ");
     ASSERT_TRUE(magick) << version;
     EXPECT_GE(*magick, (std::array<int, 3>{7, 1, 1})) << version;
-    // 16 bits a channel, so that a 16-bit PNG keeps them; HDRI buys nothing here.
-    EXPECT_NE(version.find(" Q16 "), std::string::npos) << version;
+    // 16 bits a channel, so that a 16-bit PNG keeps them.
+    EXPECT_NE(version.find(" Q16-HDRI "), std::string::npos) << version;
     // The WebP decoder of CVE-2023-4863 was mended in libwebp 1.3.2.
     const std::string formats = runCapture(magickPath, {L"-list", L"format"});
     const auto webp = versionAfter(formats, "libwebp ");

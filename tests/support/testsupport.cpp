@@ -263,8 +263,17 @@ std::string pixelAt(const std::wstring& path, int x, int y) {
         if (!format.empty()) format += ",";
         format += "%[fx:int(255*" + p + channel + "+0.5)]";
     }
+    // Whether the image has an alpha channel at all: for a palette image
+    // without one the tool's fx gives some colours an alpha of 0.
+    format += ",%A";
     std::string out = runCapture(magickPath, {L"identify", L"-format", win32::Widen(format + "\n"), path});
-    return out.substr(0, out.find_first_of("\r\n"));
+    out = out.substr(0, out.find_first_of("\r\n"));
+    const size_t beforeTrait = out.rfind(',');
+    const size_t beforeAlpha = beforeTrait == std::string::npos ? std::string::npos : out.rfind(',', beforeTrait - 1);
+    if (beforeAlpha == std::string::npos) return out;
+    const std::string trait = out.substr(beforeTrait + 1);
+    const std::string alpha = out.substr(beforeAlpha + 1, beforeTrait - beforeAlpha - 1);
+    return out.substr(0, beforeAlpha) + "," + (trait == "Undefined" || trait == "False" ? "255" : alpha);
 }
 
 namespace {
