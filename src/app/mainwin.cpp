@@ -217,12 +217,21 @@ void mainWin::Starting() {
     // screen.
     if (!settingsFile.empty()) {
         const Settings kept = loadSettings(settingsFile);
-        applySettings(kept);
+        std::vector<std::wstring> silent = applySettings(kept);
         keptSource = {kept.sourceFolder, L""};
         // Folders or files given at start win over the folder of last time.
-        if (startPaths.empty() && !kept.sourceFolder.empty() && isExistFolder(kept.sourceFolder)) {
-            keptSource.shown = kept.sourceFolder;
-            wm->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
+        if (startPaths.empty() && !kept.sourceFolder.empty()) {
+            const std::optional<bool> there = folderThere(kept.sourceFolder);
+            if (!there) silent.push_back(kept.sourceFolder);
+            if (there == true) {
+                keptSource.shown = kept.sourceFolder;
+                wm->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
+            }
+        }
+        if (!silent.empty()) {
+            std::wstring text = L"기억해 둔 폴더가 응답하지 않아 쓰지 않았습니다.";
+            for (const std::wstring& folder : silent) text += L"\n" + folder;
+            wm->Sync([this, text] { MsgBox(text, wm->Window()); });
         }
     }
     if (!startPaths.empty()) wm->Sync([this, paths = std::exchange(startPaths, {})] { takePaths(paths); });
@@ -253,7 +262,8 @@ Settings mainWin::currentSettings() {
     Settings s;
     const std::wstring source = srcPath->Text();
     if (source == keptSource.shown) s.sourceFolder = keptSource.kept;
-    else if (isFullPath(source) && isExistFolder(source)) s.sourceFolder = source;
+    // One that does not answer now is kept: it is what the user chose.
+    else if (isFullPath(source) && folderThere(source) != false) s.sourceFolder = source;
     const std::wstring target = targetPath->Text();
     if (target == keptTarget.shown) s.targetFolder = keptTarget.kept;
     else if (isFullPath(target)) s.targetFolder = target;
@@ -276,10 +286,14 @@ Settings mainWin::currentSettings() {
     return s;
 }
 
-void mainWin::applySettings(const Settings& s) {
-    // A remembered folder that no longer exists is not used.
-    if (!s.targetFolder.empty() && isExistFolder(s.targetFolder))
-        logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
+    std::vector<std::wstring> silent;
+    // A remembered folder that no longer exists, or does not answer, is not used.
+    if (!s.targetFolder.empty()) {
+        const std::optional<bool> there = folderThere(s.targetFolder);
+        if (!there) silent.push_back(s.targetFolder);
+        if (there == true) logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+    }
     keptTarget = {s.targetFolder, targetPath->Text()};
     auto choose = [](ComboBox* box, const std::wstring& text, const wchar_t* what) {
         const auto& texts = box->Model();
@@ -304,6 +318,7 @@ void mainWin::applySettings(const Settings& s) {
         if (!SetWindowPlacement(wm->Window()->Handle(), &place)) logLastError(L"placing the window as last time");
     }
     if (!s.panes.empty()) split->SetPaneSizes(s.panes);
+    return silent;
 }
 
 void mainWin::keepSettings() {

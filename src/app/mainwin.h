@@ -6,6 +6,8 @@
 // mainwin_preview.cpp shows the preview, mainwin_convert.cpp starts a
 // conversion.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "app/openfolder.h"
 #include "app/settings.h"
 #include "app/taskbar.h"
+#include "base/paths.h"
 #include "preview/previewmgr.h"
 #include "preview/previewworker.h"
 #include "srclist/srclistmodel.h"
@@ -70,6 +73,12 @@ public:
     // Makes the preview files off the window thread while the window lives.
     std::unique_ptr<PreviewWorker> previewWorker;
 
+    // Whether a folder is there, asked with a bound: none when the system has
+    // not answered in time (a share whose server is away), so that the window
+    // never waits on the network's time-out. Tests put their own in its place.
+    std::function<std::optional<bool>(const std::wstring&)> folderThere = [](const std::wstring& folder) {
+        return isExistFolderWithin(folder, std::chrono::seconds(3));
+    };
     // The folder picker; tests put a prepared answer in its place.
     FolderPicker pickFolder = pickFolderWithShell;
     // The taskbar button's progress during a job.
@@ -162,8 +171,9 @@ public:
     // What the user set, as the controls and the window show it now.
     Settings currentSettings();
     // Sets the controls and the window as the settings say, each only as far
-    // as it is valid here.
-    void applySettings(const Settings& settings);
+    // as it is valid here; gives back the remembered folders that did not
+    // answer.
+    std::vector<std::wstring> applySettings(const Settings& settings);
     // Writes the settings file, when there is one.
     void keepSettings();
 

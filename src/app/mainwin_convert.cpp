@@ -55,6 +55,12 @@ void mainWin::convProc() {
         show(*problem, main);
         return;
     }
+    // Asked with a bound first, so that a share whose server is away stops
+    // the start with a word instead of holding the window for its time-out.
+    if (!folderThere(o.targetText).has_value()) {
+        MsgBox(L"저장경로가 응답하지 않습니다. 연결을 확인한 뒤 다시 시작하세요.\n" + o.targetText, main);
+        return;
+    }
     // What the job was started with is what the next start offers.
     keepSettings();
     const std::wstring jobFolder = jobFolderOf(o);

@@ -2,8 +2,15 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "base/error.h"
 
 std::wstring userConfigDir;
 std::wstring workTempDir;
@@ -111,6 +118,34 @@ bool isExistFolder(const std::wstring& path) {
     if (path.empty()) return false;
     const DWORD attrs = GetFileAttributesW(LongPath(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<bool> answerWithin(const std::function<bool()>& question, std::chrono::milliseconds bound) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable told;
+        std::optional<bool> value;
+    };
+    // Shared with the thread, which may outlive this call.
+    const auto answer = std::make_shared<Answer>();
+    try {
+        std::thread(threadEntry([answer, question] {
+            const bool value = question();
+            const std::lock_guard lock(answer->mutex);
+            answer->value = value;
+            answer->told.notify_all();
+        })).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: asked here, as without a bound.
+        return question();
+    }
+    std::unique_lock lock(answer->mutex);
+    answer->told.wait_for(lock, bound, [&] { return answer->value.has_value(); });
+    return answer->value;
+}
+
+std::optional<bool> isExistFolderWithin(const std::wstring& path, std::chrono::milliseconds bound) {
+    return answerWithin([path] { return isExistFolder(path); }, bound);
 }
 
 std::optional<std::uint64_t> fileSizeOf(const std::wstring& path) {

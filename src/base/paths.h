@@ -1,8 +1,10 @@
 #pragma once
 // The program's working paths and the path helpers used throughout.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -31,6 +33,15 @@ bool makeDirAll(const std::wstring& path);
 // True only when the path names an existing folder (a real answer, unlike the
 // start-up rule of isExistFile).
 bool isExistFolder(const std::wstring& path);
+
+// Asks the question on a thread of its own and waits for its answer at most
+// the bound: none when there is none by then, as a folder on a share whose
+// server does not answer can take the network's time-out, most of a minute.
+// The thread goes on without a waiter and ends when its question returns.
+std::optional<bool> answerWithin(const std::function<bool()>& question, std::chrono::milliseconds bound);
+
+// isExistFolder within the bound; none when the system has not answered.
+std::optional<bool> isExistFolderWithin(const std::wstring& path, std::chrono::milliseconds bound);
 
 // The size of the file at path, or none when it is missing, unreadable or a folder.
 std::optional<std::uint64_t> fileSizeOf(const std::wstring& path);

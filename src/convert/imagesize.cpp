@@ -184,7 +184,7 @@ std::optional<ImageHeader> jpegHeader(Reader& r) {
                 xmpOrientation = xmpOrientation || mentionsTiffOrientation(payload);
             } else if (!exifRead) {
                 exifRead = true;
-                // Any other block first, the tool may still take for Exif.
+                // Another kind of block in its place the tool may still read as Exif.
                 exif = payload.size() >= 6 && std::memcmp(payload.data(), "Exif\0\0", 6) == 0
                            ? exifOrientation(payload.data(), payload.size())
                            : ExifOrientation{ExifOrientation::Unknown};

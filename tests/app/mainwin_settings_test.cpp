@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -228,4 +229,52 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
     after = loadSettings(file);
     EXPECT_EQ(after.sourceFolder, L"");
     EXPECT_EQ(after.targetFolder, L"");
+}
+
+TEST(MainWinSettings, RememberedFoldersThatDoNotAnswerAreNamedAndNeitherWaitedForNorForgotten) {
+    Watchdog watchdog(150);
+    TempDir root;
+    useFakeMagick(root / L"tool.log");
+    using namespace std::chrono_literals;
+    const std::wstring away = L"\\\\away\\share";
+    const std::wstring file = root / L"settings.txt";
+    Settings kept;
+    kept.sourceFolder = away + L"\\photos";
+    kept.targetFolder = away + L"\\out";
+    ASSERT_TRUE(saveSettings(file, kept));
+    writeFile(root / L"one.png", readFile(fixture(L"photo.png")));
+    // A server that is away: the system would answer only after its time-out.
+    auto folderThere = [&](const std::wstring& folder) {
+        if (folder.rfind(away, 0) == 0) return answerWithin([] { std::this_thread::sleep_for(20s); return false; }, 300ms);
+        return isExistFolderWithin(folder, 3s);
+    };
+    std::vector<std::wstring> seen;
+    {
+        mainWin w;
+        w.settingsFile = file;
+        w.folderThere = folderThere;
+        ScreenWatcher watcher(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        runMain(w, [&] {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not held for the time-out";
+            EXPECT_EQ(w.srcPath->Text(), L"");
+            EXPECT_EQ(w.targetPath->Text(), L"");
+            // A job to a folder that does not answer stops with a word.
+            w.addSourceImages({root / L"one.png"});
+            typeText(w.targetPath, away);
+            typeText(w.workNameEdit, L"trip");
+            click(button(w, L"변환시작"));
+            ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() >= 2; }, 10000));
+            pumpFor(200);
+            seen = watcher.texts();
+            typeText(w.targetPath, L"");
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], L"기억해 둔 폴더가 응답하지 않아 쓰지 않았습니다.\n" + kept.targetFolder + L"\n" + kept.sourceFolder);
+    EXPECT_EQ(seen[1], L"저장경로가 응답하지 않습니다. 연결을 확인한 뒤 다시 시작하세요.\n" + away);
+    const Settings after = loadSettings(file);
+    EXPECT_EQ(after.sourceFolder, kept.sourceFolder);
+    EXPECT_EQ(after.targetFolder, kept.targetFolder);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "base/files.h"
 #include "base/paths.h"
@@ -98,6 +101,29 @@ TEST(IsExistFolder, TrueOnlyForAnExistingFolder) {
     };
     for (const auto& c : cases) EXPECT_EQ(isExistFolder(c.path), c.folder) << win32::Narrow(c.path);
     EXPECT_TRUE(isExistFile(dir / L"bad?name")) << "the start-up rule stays as it is";
+}
+
+TEST(IsExistFolder, AnAnswerIsWaitedForAtMostTheBound) {
+    TempDir dir;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::function<bool()> question;
+        std::optional<bool> answer;
+    };
+    // The slow question stands for a share whose server does not answer.
+    const Case cases[] = {
+        {"quick yes", [] { return true; }, true},
+        {"quick no", [] { return false; }, false},
+        {"slow", [] { std::this_thread::sleep_for(5s); return true; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(answerWithin(c.question, 300ms), c.answer) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.what;
+    }
+    EXPECT_EQ(isExistFolderWithin(dir.path(), 3s), true);
+    EXPECT_EQ(isExistFolderWithin(dir / L"missing", 3s), false);
 }
 
 TEST(FileSizeOf, IsARealAttributeQuery) {
