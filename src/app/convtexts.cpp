@@ -103,6 +103,9 @@ std::wstring reasonText(const ItemResult& r) {
         case ItemReason::NoMemory: return L"메모리가 부족해 변환하지 못했습니다";
         case ItemReason::ReadsOtherFile:
             return L"다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어 변환하지 않았습니다";
+        case ItemReason::ImplausibleSize:
+            return L"파일 크기에 비해 너무 큰 그림이라고 되어 있어 변환하지 않았습니다 (" +
+                   std::to_wstring(r.claimed.width) + L"×" + std::to_wstring(r.claimed.height) + L" 픽셀)";
     }
     return L"알 수 없는 이유";
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,19 +44,28 @@ ItemReason reasonOf(const ToolOutcome& outcome) {
 // more to decode than a JPEG one (measured with the carried tool: about
 // twice for PNG, half as much again for WebP). An image whose size cannot be
 // read counts as small: such files are usually refused at once.
-double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header) {
-    constexpr double kPerImage = 0.1;
-    if (!header) return kPerImage;
-    const double w = header->size.width, h = header->size.height;
+struct ImagePixels {
+    double in = 0, out = 0;  // decoded, and written
+};
+
+ImagePixels pixelsOf(const ConvSettings& s, const ImageHeader& header) {
+    const double w = header.size.width, h = header.size.height;
     double in = w * h, out = w * h;
     if (s.workType == ResizeMode::Width && s.convWidth > 0) {
-        in = decodedPixels(*header, ResizeSide::Width, s.convWidth);
+        in = decodedPixels(header, ResizeSide::Width, s.convWidth);
         out = s.convWidth * (h * s.convWidth / w);
     }
     if (s.workType == ResizeMode::Height && s.convHeight > 0) {
-        in = decodedPixels(*header, ResizeSide::Height, s.convHeight);
+        in = decodedPixels(header, ResizeSide::Height, s.convHeight);
         out = s.convHeight * (w * s.convHeight / h);
     }
+    return {in, out};
+}
+
+double imageCost(const ConvSettings& s, const std::optional<ImageHeader>& header) {
+    constexpr double kPerImage = 0.1;
+    if (!header) return kPerImage;
+    const auto [in, out] = pixelsOf(s, *header);
     const double decoding = header->format == ImageFormat::Png ? 2 : header->format == ImageFormat::WebP ? 1.5 : 1;
     return kPerImage + (decoding * in + out) / 1e6;
 }
@@ -85,7 +95,17 @@ struct Planned {
     std::wstring src, out;
     std::optional<ImageHeader> header;  // read once, for the cost and the decode hint
     double cost;
+    std::uint64_t need;  // bytes of memory or disk the tool may hold for it
 };
+
+// An image whose size cannot be read is usually refused at once; when the
+// tool reads it after all, it may hold as much as the largest image that
+// shares runs.
+std::uint64_t bytesNeeded(const ConvSettings& s, const std::optional<ImageHeader>& header) {
+    if (!header) return toolBytesNeeded(kAlone * 1e6, kAlone * 1e6);
+    const auto [in, out] = pixelsOf(s, *header);
+    return toolBytesNeeded(in, out);
+}
 
 // The job's names, shared with the workers, which ask for another when a
 // file took an output's place after its name was given.
@@ -135,6 +155,8 @@ public:
     Schedule(const ConvSettings& settings, const ConvRun& job, std::vector<Planned> planned)
         : settings_(settings), job_(job), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)),
           shares_(std::min(workers_, win32::LogicalProcessorCount())),
+          budget_(settings.resourceBudget.memory && settings.resourceBudget.disk ? settings.resourceBudget
+                                                                                 : toolBudget()),
           // A cancel wakes every wait at once.
           wake_(job.cancel ? job.cancel->OnSet([this] {
               std::lock_guard lock(mutex_);
@@ -156,42 +178,42 @@ public:
     size_t Size() const { return planned_.size(); }
 
     // A worker's next run, waiting while runs at work may still give images
-    // back; none once nothing is left or the job is cancelled.
+    // back, or hold the memory and disk it needs; none once nothing is left
+    // or the job is cancelled.
     std::vector<size_t> Take() {
         std::unique_lock lock(mutex_);
         for (;;) {
             if (cancelled()) return {};
-            if (!alone_.empty() || !pool_.empty()) break;
-            if (running_ == 0) return {};
+            if (alone_.empty() && pool_.empty() && running_ == 0) return {};
+            if (!alone_.empty()) {
+                const size_t k = alone_.front();
+                if (const std::optional<ToolLimits> limits = fit(planned_[k].need)) {
+                    alone_.pop_front();
+                    remaining_ -= shared(k);
+                    inRuns_ += shared(k);
+                    startRun({k}, *limits);
+                    return {k};
+                }
+            }
+            if (!pool_.empty()) {
+                std::vector<size_t> run = takeShared();
+                std::uint64_t need = 0;
+                for (size_t k : run) need = std::max(need, planned_[k].need);
+                if (const std::optional<ToolLimits> limits = fit(need)) {
+                    startRun(run, *limits);
+                    return run;
+                }
+                giveBack(run);
+            }
             changed_.wait(lock);
         }
-        ++running_;
-        job_.workers->fetch_add(1);
-        if (!alone_.empty()) {
-            const size_t k = alone_.front();
-            alone_.pop_front();
-            remaining_ -= shared(k);
-            inRuns_ += shared(k);
-            return {k};
-        }
-        const double budget = std::clamp((remaining_ + inRuns_) / shares_, kMinBudget, kMaxBudget);
-        std::vector<size_t> run;
-        double cost = 0;
-        size_t length = 0;
-        while (!pool_.empty()) {
-            const size_t k = pool_.front();
-            const size_t more = groupedCommandLength(argsOf(k));
-            // An image goes in while it leaves the run nearer its budget than
-            // without it: equal shares of equal images stay whole.
-            if (!run.empty() && (cost + planned_[k].cost / 2 > budget || length + more > kCommandLineRoom)) break;
-            run.push_back(k);
-            cost += planned_[k].cost;
-            length += more;
-            pool_.pop_front();
-        }
-        remaining_ -= cost;
-        inRuns_ += cost;
-        return run;
+    }
+
+    // What a run at work may hold of memory and disk.
+    ToolLimits LimitsOf(const std::vector<size_t>& run) {
+        std::lock_guard lock(mutex_);
+        const auto held = held_.find(run.front());
+        return held == held_.end() ? ToolLimits{} : held->second;
     }
 
     // The images of a run at work from..to have their outputs written:
@@ -289,11 +311,70 @@ public:
     }
 
 private:
+    // The next shared run: a processor's share of the shared work.
+    std::vector<size_t> takeShared() {
+        const double budget = std::clamp((remaining_ + inRuns_) / shares_, kMinBudget, kMaxBudget);
+        std::vector<size_t> run;
+        double cost = 0;
+        size_t length = 0;
+        while (!pool_.empty()) {
+            const size_t k = pool_.front();
+            const size_t more = groupedCommandLength(argsOf(k));
+            // An image goes in while it leaves the run nearer its budget than
+            // without it: equal shares of equal images stay whole.
+            if (!run.empty() && (cost + planned_[k].cost / 2 > budget || length + more > kCommandLineRoom)) break;
+            run.push_back(k);
+            cost += planned_[k].cost;
+            length += more;
+            pool_.pop_front();
+        }
+        remaining_ -= cost;
+        inRuns_ += cost;
+        return run;
+    }
+
+
+    // A shared run that must wait goes back as it was.
+    void giveBack(const std::vector<size_t>& run) {
+        double cost = 0;
+        for (size_t i = run.size(); i-- > 0;) {
+            pool_.push_front(run[i]);
+            cost += planned_[run[i]].cost;
+        }
+        remaining_ += cost;
+        inRuns_ -= cost;
+    }
+
+    // The limits of a run needing that many bytes beside the runs at work:
+    // its need from the memory and from the disk left, when the two together
+    // hold it; all that is left when no other run is at work, for an image
+    // that needs more than the job has; none while it must wait.
+    std::optional<ToolLimits> fit(std::uint64_t need) const {
+        const ToolLimits left{budget_.memory - heldTotal_.memory, budget_.disk - heldTotal_.disk};
+        const ToolLimits limits{std::min(need, left.memory), std::min(need, left.disk)};
+        if (limits.memory > 0 && limits.disk > 0 && limits.memory + limits.disk >= need) return limits;
+        if (running_ == 0) return left;
+        return std::nullopt;
+    }
+
+    void startRun(const std::vector<size_t>& run, ToolLimits limits) {
+        ++running_;
+        job_.workers->fetch_add(1);
+        held_[run.front()] = limits;
+        heldTotal_.memory += limits.memory;
+        heldTotal_.disk += limits.disk;
+    }
+
     bool cancelled() const { return stopped_ || (job_.cancel && job_.cancel->IsSet()); }
     // An image's part in the shared work: none for a large photo.
     double shared(size_t k) const { return planned_[k].cost >= kAlone ? 0 : planned_[k].cost; }
     // The run's first images, written, were taken off the work in runs.
     void endRun(const std::vector<size_t>& run, size_t written) {
+        if (const auto held = held_.find(run.front()); held != held_.end()) {
+            heldTotal_.memory -= held->second.memory;
+            heldTotal_.disk -= held->second.disk;
+            held_.erase(held);
+        }
         for (size_t i = written; i < run.size(); ++i) inRuns_ -= shared(run[i]);
         writtenInRuns_ -= written;
         --running_;
@@ -306,6 +387,11 @@ private:
     std::vector<Planned> planned_;
     const int workers_;
     const int shares_;  // the work is cut into this many at once
+    // The memory and disk the job's runs may hold together, and what the
+    // runs at work hold of them, by their first image.
+    const ToolLimits budget_;
+    ToolLimits heldTotal_;
+    std::unordered_map<size_t, ToolLimits> held_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<size_t> alone_, pool_;
@@ -371,7 +457,8 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         }
         if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =
-            runImageToolGroup(std::move(images), job.cancel ? job.cancel->Handle() : nullptr, follow);
+            runImageToolGroup(std::move(images), job.cancel ? job.cancel->Handle() : nullptr, follow,
+                              schedule.LimitsOf(run));
         ended = true;
         schedule.Ended(run, outcomes, written);
     } catch (const std::bad_alloc&) {
@@ -444,8 +531,16 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
             tidy(folder);
         }
         std::optional<ImageHeader> header = readImageHeader(item.FullPath());
+        // Never given to the tool, which would fill memory and disk with
+        // what the file leaves out.
+        if (header && claimsImplausibleSize(*header)) {
+            job.results->SetClaimedSize(i, header->size);
+            fail(i, ItemReason::ImplausibleSize);
+            continue;
+        }
         const double cost = imageCost(settings, header);
-        planned.push_back({i, item.FullPath(), *out, std::move(header), cost});
+        const std::uint64_t need = bytesNeeded(settings, header);
+        planned.push_back({i, item.FullPath(), *out, std::move(header), cost, need});
     }
     return planned;
 }

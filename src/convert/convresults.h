@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/imagesize.h"
+
 enum class ItemReason {
     Converted,
     NotRun,          // the job ended before the item was converted
@@ -22,6 +24,7 @@ enum class ItemReason {
     NoTarget,        // the system could not tell whether its output's name was free (systemCode)
     NoMemory,        // the job ran out of memory before the item was converted
     ReadsOtherFile,  // a PNG whose text asks the tool to read another file into the output
+    ImplausibleSize, // the header claims far more pixels than the file could carry (claimed)
 };
 
 struct ItemResult {
@@ -30,6 +33,7 @@ struct ItemResult {
     ItemReason reason = ItemReason::NotRun;
     unsigned long exitStatus = 0;
     unsigned long systemCode = 0;  // the system's error, where the reason has one
+    PixelSize claimed;             // the size the header claims, where the reason is that
     bool ok() const { return reason == ItemReason::Converted; }
 };
 
@@ -49,6 +53,10 @@ public:
         if (index >= items_.size()) return;
         items_[index].reason = reason;
         items_[index].exitStatus = exitStatus;
+    }
+    void SetClaimedSize(size_t index, PixelSize size) {
+        std::lock_guard lock(mutex_);
+        if (index < items_.size()) items_[index].claimed = size;
     }
     // The system's error behind the item's failure, kept whatever Finish says.
     void SetSystemCode(size_t index, unsigned long code) {

@@ -40,6 +40,9 @@ struct ConvSettings {
     OutputOptions outputs;
     int convQuality = 0;
     int threadLimitCnt = 0;
+    // The memory and disk the job's runs of the tool may hold together; none
+    // for what the machine can give when the job starts.
+    ToolLimits resourceBudget;
     // Files already at an output's name: replaced only when the user said so;
     // otherwise the new output takes the next free number past them.
     bool replaceExisting = false;

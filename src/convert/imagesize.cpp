@@ -29,6 +29,10 @@ public:
         return SetFilePointerEx(file_.get(), pos, nullptr, FILE_BEGIN) && ReadFile(file_.get(), into, n, &got, nullptr) &&
                got == n;
     }
+    std::uint64_t size() const {
+        LARGE_INTEGER bytes{};
+        return GetFileSizeEx(file_.get(), &bytes) ? static_cast<std::uint64_t>(bytes.QuadPart) : 0;
+    }
 
 private:
     win32::UniqueHandle file_;
@@ -202,16 +206,7 @@ std::optional<ImageHeader> headerOf(ImageFormat format, std::optional<PixelSize>
     return ImageHeader{format, *size, 1};
 }
 
-}  // namespace
-
-std::optional<PixelSize> readImageSize(const std::wstring& path) {
-    const std::optional<ImageHeader> header = readImageHeader(path);
-    if (!header) return std::nullopt;
-    return header->size;
-}
-
-std::optional<ImageHeader> readImageHeader(const std::wstring& path) {
-    Reader r(path);
+std::optional<ImageHeader> readHeader(Reader& r) {
     std::array<unsigned char, 30> h{};
     if (!r.ok() || !r.read(0, h.data(), 2)) return std::nullopt;
     if (h[0] == 0xFF && h[1] == 0xD8) return jpegHeader(r);
@@ -239,3 +234,47 @@ std::optional<ImageHeader> readImageHeader(const std::wstring& path) {
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<PixelSize> readImageSize(const std::wstring& path) {
+    const std::optional<ImageHeader> header = readImageHeader(path);
+    if (!header) return std::nullopt;
+    return header->size;
+}
+
+std::uint64_t mostPixelsPerByte(ImageFormat format) {
+    // Measured as the fewest bytes per pixel each format reaches:
+    // - JPEG: a whole baseline picture codes every 8 x 8 block of every
+    //   component in at least two bits, so a flat grey one reaches about
+    //   256 pixels a byte (253 measured at 8000 x 8000); photos 2 to 20.
+    // - PNG: 1,410 pictures of every kind on a desktop (icons, diagrams,
+    //   plots, screenshots) at most 147 (an empty plot), photos below 2; only
+    //   a picture of one colour goes beyond, up to the 1032 bytes of rows
+    //   deflate packs into one (344 pixels a byte in 8-bit colour, 1803
+    //   measured for a white 1-bit one).
+    // - WebP: photos below 20; a picture of one colour 562 lossy, 25,539
+    //   lossless.
+    // - BMP: 1 to 8 stored whole, about 128 run-length coded.
+    switch (format) {
+        case ImageFormat::Jpeg: return 2560;
+        case ImageFormat::Png: return 256;
+        case ImageFormat::WebP: return 1024;
+        case ImageFormat::Bmp: return 256;
+    }
+    return 0;
+}
+
+bool claimsImplausibleSize(const ImageHeader& header) {
+    const std::uint64_t pixels = std::uint64_t{header.size.width} * header.size.height;
+    if (pixels <= kAlwaysTakenPixels) return false;
+    return pixels / mostPixelsPerByte(header.format) > header.fileBytes;
+}
+
+std::optional<ImageHeader> readImageHeader(const std::wstring& path) {
+    Reader r(path);
+    std::optional<ImageHeader> header = readHeader(r);
+    if (header) header->fileBytes = r.size();
+    return header;
+}
+

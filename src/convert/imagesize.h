@@ -22,7 +22,18 @@ struct ImageHeader {
     ImageFormat format = ImageFormat::Bmp;
     PixelSize size;
     std::optional<int> orientation = 1;
+    std::uint64_t fileBytes = 0;  // the whole file's size
 };
+
+// True when the header claims far more pixels than a file of its size could
+// carry: a picture of a few hundred bytes that says it is 20000 × 20000,
+// which the tool would decode into gigabytes of memory and disk, filling
+// what the file leaves out. Up to kAlwaysTakenPixels any claim is taken;
+// above, a file needs at least a byte for every kMostPixelsPerByte(format)
+// pixels, many times what real photos, screenshots and drawings reach.
+bool claimsImplausibleSize(const ImageHeader& header);
+inline constexpr std::uint64_t kAlwaysTakenPixels = 64'000'000;
+std::uint64_t mostPixelsPerByte(ImageFormat format);
 
 // The header of a BMP, JPEG, PNG or WebP file, or none for anything else, a
 // file that cannot be read, or a header cut short.

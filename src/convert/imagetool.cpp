@@ -306,14 +306,39 @@ size_t groupedCommandLength(const std::vector<std::wstring>& args) {
     return n;
 }
 
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place, HANDLE cancel) {
+ToolLimits toolBudget() {
+    // The ceilings of the tool's policy.
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    constexpr std::uint64_t kMemoryCeiling = 4 * kGiB, kDiskCeiling = 8 * kGiB;
+    ToolLimits budget{kMemoryCeiling, kDiskCeiling};
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory)) budget.memory = std::min(budget.memory, memory.ullAvailPhys / 2);
+    ULARGE_INTEGER free{};
+    const std::wstring toolFolder = magickPath.empty() ? workTempDir : JoinPath({magickPath, L".."});
+    if (GetDiskFreeSpaceExW(LongPath(toolFolder).c_str(), &free, nullptr, nullptr))
+        budget.disk = std::min(budget.disk, free.QuadPart / 2);
+    // Never none at all: a limit of 0 would stand for the whole.
+    budget.memory = std::max<std::uint64_t>(budget.memory, 1);
+    budget.disk = std::max<std::uint64_t>(budget.disk, 1);
+    return budget;
+}
+
+std::uint64_t toolBytesNeeded(double decodedPixels, double outputPixels) {
+    constexpr double kBytesPerPixel = 4 * sizeof(float);
+    constexpr double kTool = 64.0 * (1 << 20);
+    return static_cast<std::uint64_t>((2 * decodedPixels + outputPixels) * kBytesPerPixel + kTool);
+}
+
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place, HANDLE cancel,
+                         ToolLimits limits) {
     std::vector<ToolImage> one;
     one.push_back({std::move(args), place});
-    return runImageToolGroup(std::move(one), cancel).front();
+    return runImageToolGroup(std::move(one), cancel, {}, limits).front();
 }
 
 std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel,
-                                           const WrittenReport& written) {
+                                           const WrittenReport& written, ToolLimits limits) {
     const size_t n = images.size();
     if (n == 0) return {};
     for (const ToolImage& image : images)
@@ -330,6 +355,15 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     // has no escape for "%" itself: output names are taken literally, so
     // that a "%" in the tool's folder stays one.
     std::vector<std::wstring> temps, args{L"-define", L"filename:literal=true"}, defined;
+    // Within its share of memory and disk, whatever the file claims: beyond
+    // them the tool fails instead of filling the disk.
+    if (limits.memory == 0 || limits.disk == 0) {
+        const ToolLimits whole = toolBudget();
+        if (limits.memory == 0) limits.memory = whole.memory;
+        if (limits.disk == 0) limits.disk = whole.disk;
+    }
+    args.insert(args.end(), {L"-limit", L"memory", std::to_wstring(limits.memory), L"-limit", L"disk",
+                             std::to_wstring(limits.disk)});
     for (size_t i = 0; i < n; ++i) {
         const std::vector<std::wstring>& own = images[i].args;
         temps.push_back(tempOutputFor(toolFolder, own.back()));

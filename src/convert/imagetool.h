@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,12 +99,35 @@ struct ToolImage {
     OutputPlacer place;
 };
 
+// What one run of the tool may hold of its pictures in memory, and on disk in
+// its temporary folder, in bytes: beyond both it fails ("cache resources
+// exhausted") instead of filling either. 0 stands for what the machine gives
+// a run alone (toolBudget).
+struct ToolLimits {
+    std::uint64_t memory = 0, disk = 0;
+    bool operator==(const ToolLimits&) const = default;
+};
+
+// What the machine can give the tool's runs at once, asked now: half the
+// memory the system has free and half the free space of the disk the tool's
+// temporary files go to, each at most the ceiling of the tool's policy, so
+// that runs within it together never fill either.
+ToolLimits toolBudget();
+
+// A generous guess at the memory or disk the tool holds converting one
+// picture decoded at that many pixels into one of outputPixels: each pixel
+// held as four floating-point channels, the picture twice over (a turn holds
+// a second copy), and room for the tool itself.
+std::uint64_t toolBytesNeeded(double decodedPixels, double outputPixels);
+
 // Runs the tool at magickPath with args and waits for it, at most the time
 // limit. The last argument is the output file: the tool writes a short
 // temporary name in its own folder, which is put in place when the tool
 // ended with status 0 and left a non-empty file. The tool runs in its own
 // folder with its own policy, and not at all when that policy is not ours.
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {}, HANDLE cancel = nullptr);
+// The run holds at most the limits given.
+ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {}, HANDLE cancel = nullptr,
+                         ToolLimits limits = {});
 
 // Told, on the running thread, how many images of a run have their outputs
 // written so far; a number only ever grows, and is less than the run's size.
@@ -117,7 +141,7 @@ using WrittenReport = std::function<void(size_t written)>;
 // RunAlone where only a run of their own can tell what became of them. A set
 // cancel event ends the run and every image comes back Cancelled.
 std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel = nullptr,
-                                           const WrittenReport& written = {});
+                                           const WrittenReport& written = {}, ToolLimits limits = {});
 
 // The characters one image adds to a grouped run's command line.
 size_t groupedCommandLength(const std::vector<std::wstring>& args);

@@ -10,6 +10,12 @@
 #include "base/random.h"
 #include "convert/pngtext.h"
 
+namespace {
+
+constexpr int kPreviewWidth = 1024, kPreviewQuality = 75;
+
+}  // namespace
+
 std::wstring previewExtension(const std::wstring& srcPath) {
     std::wstring ext = pathExtension(srcPath);
     // The extensions of the formats the image loader decodes keep the
@@ -42,15 +48,23 @@ void removeStalePreviewFiles(std::chrono::seconds olderThan) {
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate,
                                              bool noEnlarge) {
     // The preview is the width conversion at a fixed width and quality.
-    return widthConvertArgs(src, dst, 1024, 75, rotate, readImageHeader(src), {.noEnlarge = noEnlarge});
+    return widthConvertArgs(src, dst, kPreviewWidth, kPreviewQuality, rotate, readImageHeader(src),
+                            {.noEnlarge = noEnlarge});
 }
 
 ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate,
                               bool noEnlarge) {
     // Never shown: the tool would read another file into the picture.
     if (pngTextNamesAFile(srcPath)) return L"convert fail";
+    // Nor one whose header claims more than the file could carry: the tool
+    // would fill memory and disk with what it leaves out.
+    const std::optional<ImageHeader> header = readImageHeader(srcPath);
+    if (header && claimsImplausibleSize(*header)) return L"convert fail";
     const ToolSourceName source(srcPath);
-    if (runImageTool(previewConvertArgs(source.Path(), targetPath, rotate, noEnlarge)).ok()) return std::nullopt;
+    if (runImageTool(widthConvertArgs(source.Path(), targetPath, kPreviewWidth, kPreviewQuality, rotate, header,
+                                      {.noEnlarge = noEnlarge}))
+            .ok())
+        return std::nullopt;
     return L"convert fail";
 }
 

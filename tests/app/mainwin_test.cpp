@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "support/craftedwebp.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
+#include "win32/text.h"
 
 using namespace testing_support;
 
@@ -446,6 +448,108 @@ TEST(MainWin, CraftedWebpFilesOfTheHuffmanOverflowKindFailCleanlyInThePreviewAnd
             EXPECT_NE(text.find(bad), std::wstring::npos) << bad;
         EXPECT_EQ(listFiles(root / L"out").size(), 2u);
     });
+}
+
+// Watches, until it goes, the folders where the tool's temporary files can
+// go: the largest file seen there and any file of the tool's naming.
+class TemporaryFilesWatch {
+public:
+    explicit TemporaryFilesWatch(std::vector<std::wstring> folders)
+        : folders_(std::move(folders)), thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  for (const std::wstring& folder : folders_) look(folder, 0);
+                  Sleep(50);
+              }
+          }) {}
+    std::uint64_t Largest() const { return largest_.load(); }
+    std::vector<std::wstring> ToolFiles() {
+        std::lock_guard lock(mutex_);
+        return std::vector<std::wstring>(toolFiles_.begin(), toolFiles_.end());
+    }
+
+private:
+    void look(const std::wstring& folder, int depth) {
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (depth < 3) look(folder + L"\\" + name, depth + 1);
+                continue;
+            }
+            const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+            std::uint64_t was = largest_.load();
+            while (size > was && !largest_.compare_exchange_weak(was, size)) {
+            }
+            if (name.rfind(L"magick-", 0) == 0) {
+                std::lock_guard lock(mutex_);
+                toolFiles_.insert(folder + L"\\" + name);
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    const std::vector<std::wstring> folders_;
+    std::atomic<std::uint64_t> largest_{0};
+    std::mutex mutex_;
+    std::set<std::wstring> toolFiles_;
+    std::jthread thread_;  // last: stopped and joined first
+};
+
+TEST(MainWin, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNamedAsTooLargeWithinSeconds) {
+    // A JPEG of 309 bytes and a PNG of 1.16 MB, both claiming 20000 x 20000:
+    // decoded, either would fill gigabytes of memory and disk.
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    writeFile(root / L"bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
+    writeFile(root / L"bomb.png", blackPng(20000, 20000));
+    writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
+    TemporaryFilesWatch watch({workTempDir, userTempDir()});
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        for (int row : {0, 1}) {
+            const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
+            clickRow(w.srcTv, row);
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    for (const PreviewData& d : w.pm.Entries())
+                        if (d.SrcPath == path) return true;
+                    return false;
+                },
+                5000))
+                << row;
+            pumpFor(300);
+            EXPECT_EQ(w.currImage, nullptr) << row;
+            EXPECT_EQ(w.piv->Image(), nullptr) << row;
+        }
+        clickRow(w.srcTv, 2);
+        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[2].FullPath()));
+        EXPECT_NE(w.piv->Image(), nullptr);
+
+        typeText(w.workNameEdit, L"out");
+        click(w.btnSrcToTargetPath);
+        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        const auto start = std::chrono::steady_clock::now();
+        click(button(w, L"변환시작"));
+        ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 20000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const std::wstring text = watcher.boxes()[0].text;
+        EXPECT_EQ(text.rfind(L"이미지 3개 중 1개를 변환했습니다.\n" + root / L"out" + L"\n\n2개를 변환하지 못했습니다.", 0), 0u)
+            << win32::Narrow(text);
+        for (const wchar_t* name : {L"bomb.jpg", L"bomb.png"})
+            EXPECT_NE(text.find(std::wstring(L"\n") + name +
+                                L": 파일 크기에 비해 너무 큰 그림이라고 되어 있어 변환하지 않았습니다 (20000×20000 픽셀)"),
+                      std::wstring::npos)
+                << win32::Narrow(text);
+        EXPECT_EQ(listFiles(root / L"out"), std::vector<std::wstring>{L"out (2).webp"});
+    });
+    EXPECT_EQ(watch.ToolFiles(), std::vector<std::wstring>{});
+    EXPECT_LT(watch.Largest(), 100u << 20);
 }
 
 TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {

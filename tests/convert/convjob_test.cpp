@@ -244,6 +244,22 @@ TEST_F(FakeJobTest, LargePhotosRunningAloneBesideDoNotCutTheSharedWorkFiner) {
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
 }
 
+TEST_F(FakeJobTest, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNeverGivenToTheTool) {
+    writeFile(dir / L"bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
+    writeFile(dir / L"bomb.png", blackPng(20000, 20000));
+    model.items = {item(dir.path(), L"bomb.jpg"), item(dir.path(), L"img.jpg"), item(dir.path(), L"bomb.png")};
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(reasons(settings),
+              (std::vector<ItemReason>{ItemReason::ImplausibleSize, ItemReason::Converted, ItemReason::ImplausibleSize}));
+    const auto results = settings.results->Items();
+    for (size_t i : {0u, 2u}) EXPECT_EQ(results[i].claimed, (PixelSize{20000, 20000})) << i;
+    const auto args = loggedArguments(log);
+    EXPECT_EQ(std::count_if(args.begin(), args.end(), [](const std::string& a) { return a.find("bomb") != std::string::npos; }), 0);
+    EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"0002_trip.jpg"});
+}
+
 TEST_F(FakeJobTest, EmptyListGivesOnlyTheCompletionReport) {
     const Reports r = run(settings);
     EXPECT_TRUE(r.progress.empty());
@@ -260,6 +276,63 @@ size_t mostAliveAtOnce(const std::vector<ToolRun>& runs) {
         most = std::max(most, alive);
     }
     return most;
+}
+
+// For each run, the runs alive when it started, itself included.
+std::vector<std::vector<size_t>> aliveAtEachStart(const std::vector<ToolRun>& runs) {
+    std::vector<std::vector<size_t>> alive(runs.size());
+    for (size_t a = 0; a < runs.size(); ++a)
+        for (size_t b = 0; b < runs.size(); ++b)
+            if (runs[b].start <= runs[a].start && runs[a].start < runs[b].end) alive[a].push_back(b);
+    return alive;
+}
+
+TEST_F(FakeJobTest, RunsAtWorkTogetherHoldNoMoreMemoryAndDiskThanTheJobsBudget) {
+    // Two large photos and four small images, each run held long enough for
+    // every worker to ask for one: with room for one large photo the runs go
+    // one at a time, with room for all they overlap; either way the limits
+    // of the runs alive at once add up to the budget at most, and a large
+    // photo's run gets what it needs.
+    SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"300");
+    addLargeItems(2);
+    addItems(4);
+    settings.threadLimitCnt = 4;
+    const std::uint64_t large = toolBytesNeeded(12e6, 12e6);
+    struct Case {
+        std::uint64_t budget;
+        bool overlap;
+    };
+    for (const Case c : {Case{large, false}, Case{8 * large, true}}) {
+        DeleteFileW(log.c_str());
+        settings.replaceExisting = true;
+        settings.resourceBudget = {c.budget, c.budget};
+        run(settings);
+        EXPECT_EQ(reasons(settings), std::vector<ItemReason>(6, ItemReason::Converted)) << c.budget;
+        std::vector<ToolRun> runs = toolRuns(log);
+        std::vector<LoggedLimits> limits;
+        std::vector<bool> isLarge;
+        for (const auto& row : readFakeLog(log))
+            if (row.size() >= 3 && row[0] == "start") {
+                limits.push_back(loggedLimits(row[2]));
+                isLarge.push_back(row[2].find("big") != std::string::npos);
+            }
+        ASSERT_EQ(limits.size(), runs.size());
+        ASSERT_GE(runs.size(), 3u);
+        const auto alive = aliveAtEachStart(runs);
+        for (size_t a = 0; a < runs.size(); ++a) {
+            std::uint64_t memory = 0, disk = 0;
+            for (size_t b : alive[a]) {
+                memory += limits[b].memory;
+                disk += limits[b].disk;
+            }
+            EXPECT_LE(memory, c.budget) << a;
+            EXPECT_LE(disk, c.budget) << a;
+            EXPECT_GT(limits[a].memory, 0u) << a;
+            EXPECT_GT(limits[a].disk, 0u) << a;
+            if (isLarge[a]) EXPECT_GE(limits[a].memory + limits[a].disk, large) << a;
+        }
+        EXPECT_EQ(mostAliveAtOnce(runs) > 1, c.overlap) << c.budget;
+    }
 }
 
 TEST_F(FakeJobTest, TheLimitHoldsAndAWorkerTakesTheNextRunWithoutWaitingForTheOthers) {
@@ -842,7 +915,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.completions, 1);
     EXPECT_LT(took, std::chrono::seconds(60)) << "far below the time limit";
-    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::ExitStatus, ItemReason::ExitStatus,
+    EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::ImplausibleSize, ItemReason::ImplausibleSize,
                                                           ItemReason::Converted}));
     EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"trip (2).png"});
     EXPECT_EQ(listFiles(workTempDir), toolFolderBefore) << "no file left in the tool's folder";

@@ -195,4 +195,65 @@ TEST(ImageSize, ABmpHeaderWithoutAPositiveWidthOrWithTheLowestHeightIsRefused) {
     }
 }
 
+TEST(ImageSize, AClaimFarBeyondWhatTheFileCouldCarryIsTold) {
+    // Beyond the pixels any file is allowed, a claim needs a byte for every
+    // so many pixels: photos need a byte for every few, flat drawings for
+    // every hundred or so; only a file that leaves out most of the picture,
+    // or a picture of one colour, goes far beyond.
+    constexpr std::uint64_t kMB = 1000 * 1000;
+    struct Case {
+        const char* what;
+        ImageFormat format;
+        PixelSize size;
+        std::uint64_t bytes;
+        bool implausible;
+    };
+    const Case cases[] = {
+        {"a 161-byte JPEG of 20000 x 20000", ImageFormat::Jpeg, {20000, 20000}, 161, true},
+        {"a 300-megapixel panorama of 50 MB", ImageFormat::Jpeg, {30000, 10000}, 50 * kMB, false},
+        {"a flat JPEG of 20000 x 20000 at 256 pixels a byte", ImageFormat::Jpeg, {20000, 20000}, 1'562'500, false},
+        {"a black PNG of 20000 x 20000 deflated to 1.16 MB", ImageFormat::Png, {20000, 20000}, 1'163'000, true},
+        {"a map PNG of 20000 x 20000 at 30 pixels a byte", ImageFormat::Png, {20000, 20000}, 13'333'334, false},
+        {"a PNG at exactly 256 pixels a byte", ImageFormat::Png, {16000, 16000}, 1'000'000, false},
+        {"a PNG a byte short of it", ImageFormat::Png, {16000, 16000}, 999'999, true},
+        {"a 64-megapixel PNG of a few bytes", ImageFormat::Png, {8000, 8000}, 100, false},
+        {"a PNG a pixel beyond that", ImageFormat::Png, {64'000'001, 1}, 100, true},
+        {"a WebP of 16383 x 16383 in 1 kB", ImageFormat::WebP, {16383, 16383}, 1000, true},
+        {"a lossless WebP drawing of 16383 x 16383 in 2 MB", ImageFormat::WebP, {16383, 16383}, 2 * kMB, false},
+        {"a BMP of 20000 x 20000 in 100 bytes", ImageFormat::Bmp, {20000, 20000}, 100, true},
+        {"a 1-bit BMP of 20000 x 20000 stored whole", ImageFormat::Bmp, {20000, 20000}, 50 * kMB, false},
+    };
+    for (const Case& c : cases) {
+        ImageHeader header{c.format, c.size, 1};
+        header.fileBytes = c.bytes;
+        EXPECT_EQ(claimsImplausibleSize(header), c.implausible) << c.what;
+    }
+}
+
+TEST(ImageSize, TheHeaderTellsTheFilesSizeSoThatCraftedClaimsAreTold) {
+    TempDir dir;
+    writeFile(dir / L"bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
+    writeFile(dir / L"bomb.png", blackPng(20000, 20000));
+    writeFile(dir / L"flat.png", blackPng(4000, 3000));
+    struct Case {
+        std::wstring path;
+        PixelSize size;
+        bool implausible;
+    };
+    const Case cases[] = {
+        {dir / L"bomb.jpg", {20000, 20000}, true},
+        {dir / L"bomb.png", {20000, 20000}, true},
+        {dir / L"flat.png", {4000, 3000}, false},  // flat, but few enough pixels
+        {fixture(L"photo.jpg"), {64, 32}, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ImageHeader> header = readImageHeader(c.path);
+        ASSERT_TRUE(header.has_value()) << win32::Narrow(c.path);
+        EXPECT_EQ(header->size, c.size) << win32::Narrow(c.path);
+        EXPECT_EQ(header->fileBytes, fileSize(c.path)) << win32::Narrow(c.path);
+        EXPECT_EQ(claimsImplausibleSize(*header), c.implausible) << win32::Narrow(c.path);
+    }
+    EXPECT_LT(fileSize(dir / L"bomb.png"), 1'200'000u);
+}
+
 }  // namespace

@@ -613,6 +613,20 @@ protected:
     TempDir dir;
 };
 
+TEST_F(RealToolTest, ARunBeyondItsLimitsFailsInsteadOfFillingTheDisk) {
+    // A whole picture of one colour, 6000 x 6000: about 576 MB as the tool
+    // holds it, converted within limits far below that, then within the
+    // machine's.
+    const std::wstring src = dir / L"flat.png", out = dir / L"flat.jpg";
+    writeFile(src, blackPng(6000, 6000));
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const ToolOutcome cramped = runImageTool(qualityConvertArgs(src, out, 75, 0), {}, nullptr, {64 * kMiB, 64 * kMiB});
+    EXPECT_EQ(cramped.result, ToolResult::ExitStatus);
+    EXPECT_FALSE(fileExists(out));
+    EXPECT_TRUE(runImageTool(qualityConvertArgs(src, out, 75, 0)).ok());
+    EXPECT_EQ(identify(out), "JPEG 6000 6000");
+}
+
 TEST_F(RealToolTest, ConvertsEachSourceFormatWithResizeAndRotation) {
     struct Case {
         const wchar_t* source;

@@ -147,6 +147,16 @@ TEST_F(PreviewFakeTest, FailedPreviewKeepsReturningItsPath) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", nullptr);
 }
 
+TEST_F(PreviewFakeTest, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNeverGivenToTheTool) {
+    writeFile(dir / L"a\\bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
+    writeFile(dir / L"a\\bomb.png", blackPng(20000, 20000));
+    for (const wchar_t* name : {L"bomb.jpg", L"bomb.png"}) {
+        EXPECT_FALSE(fileExists(pm.Get(dir / (std::wstring(L"a\\") + name), 0))) << win32::Narrow(name);
+        EXPECT_TRUE(pm.Convert(dir / (std::wstring(L"a\\") + name), dir / L"out.png", 0).has_value()) << win32::Narrow(name);
+    }
+    EXPECT_EQ(toolRuns(), 0u);
+}
+
 TEST_F(PreviewFakeTest, PreviewKeepsTheSourceExtension) {
     EXPECT_EQ(pathExtension(pm.Get(dir / L"a\\photo.final.jpg", 0)), L".jpg");
     const std::wstring noExt = pm.Get(dir / L"a.b\\noext", 0);

@@ -100,7 +100,12 @@ int wmain() {
         while (at + 1 < argc && (std::wstring(argv[at]) == L"-define" || std::wstring(argv[at]) == L"+define")) at += 2;
         return at;
     };
-    int i = pastDefines(1);
+    // The run's limits, after the settings it leads with.
+    auto pastLimits = [&](int at) {
+        while (at + 2 < argc && std::wstring(argv[at]) == L"-limit") at += 3;
+        return at;
+    };
+    int i = pastDefines(pastLimits(pastDefines(1)));
     while (i < argc && std::wstring(argv[i]) == L"(") {
         i = pastDefines(i + 1);
         Image image{.src = i < argc ? argv[i] : L""};

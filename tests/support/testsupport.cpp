@@ -320,6 +320,71 @@ std::string zlibStored(const std::string& data) {
     return zlib + bigEndian32((b << 16) | a);
 }
 
+// Bits in deflate's order: values from their lowest bit up, Huffman codes
+// from their highest.
+class DeflateBits {
+public:
+    void value(std::uint32_t v, int bits) {
+        for (int i = 0; i < bits; ++i) bit((v >> i) & 1);
+    }
+    void code(std::uint32_t c, int bits) {
+        for (int i = bits; i-- > 0;) bit((c >> i) & 1);
+    }
+    std::string take() { return std::move(bytes_); }
+
+private:
+    void bit(std::uint32_t b) {
+        if (used_ == 0) bytes_ += '\0';
+        bytes_.back() = static_cast<char>(bytes_.back() | (b << used_));
+        used_ = (used_ + 1) % 8;
+    }
+    std::string bytes_;
+    int used_ = 0;
+};
+
+// The zlib stream of that many zero bytes as small as deflate makes it: one
+// block whose codes give the longest match two bits, 258 bytes for each.
+std::string zlibOfZeros(std::uint64_t n) {
+    DeflateBits out;
+    out.value(1, 1);   // the last block
+    out.value(2, 2);   // with codes of its own
+    out.value(29, 5);  // 286 literal and length codes
+    out.value(0, 5);   // one distance code
+    out.value(14, 4);  // 18 code length codes
+    // Code lengths in their order (16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14
+    // 1): 18 takes one bit, 1 and 2 two bits each.
+    constexpr int kLengths[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2};
+    for (int l : kLengths) out.value(static_cast<std::uint32_t>(l), 3);
+    // Their codes: 18 is 0, 1 is 10, 2 is 11.
+    auto length = [&](int l) { out.code(l == 1 ? 2 : 3, 2); };
+    auto zeros = [&](int count) {
+        out.code(0, 1);
+        out.value(static_cast<std::uint32_t>(count - 11), 7);
+    };
+    // Literal 0 and the end two bits, length 258 one bit; distance 1 one bit.
+    length(2);
+    zeros(138);
+    zeros(117);
+    length(2);
+    zeros(28);
+    length(1);
+    length(1);
+    // Their codes: 0 is 10, the end 11, length 258 is 0; distance 1 is 0.
+    std::uint64_t left = n;
+    if (left > 0) {
+        out.code(2, 2);
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        out.code(0, 1);
+        out.code(0, 1);
+    }
+    for (; left > 0; --left) out.code(2, 2);
+    out.code(3, 2);
+    // The checksum of zeros: 1, and n times 1 summed.
+    return std::string("\x78\xDA", 2) + out.take() + bigEndian32(static_cast<std::uint32_t>(((n % 65521) << 16) | 1));
+}
+
 }  // namespace
 
 std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
@@ -329,6 +394,31 @@ std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t row
     const std::string data(static_cast<size_t>(rows) * (width + 1), '\0');
     return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlibStored(data)) +
            pngChunk("IEND", "");
+}
+
+std::string blackPng(std::uint32_t width, std::uint32_t height) {
+    // 8-bit RGB; every row a filter byte and its pixels, all zero.
+    const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::uint64_t rows = std::uint64_t{height} * (1 + 3ull * width);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlibOfZeros(rows)) +
+           pngChunk("IEND", "");
+}
+
+std::string withClaimedJpegSize(const std::string& jpeg, std::uint16_t width, std::uint16_t height) {
+    std::string out = jpeg;
+    for (size_t at = 2; at + 4 <= out.size();) {
+        const auto marker = static_cast<unsigned char>(out[at + 1]);
+        const size_t length = (static_cast<unsigned char>(out[at + 2]) << 8) | static_cast<unsigned char>(out[at + 3]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            out[at + 5] = static_cast<char>(height >> 8);
+            out[at + 6] = static_cast<char>(height & 0xFF);
+            out[at + 7] = static_cast<char>(width >> 8);
+            out[at + 8] = static_cast<char>(width & 0xFF);
+        }
+        if (marker == 0xDA) return out.substr(0, at + 2 + length + 16) + std::string("\xFF\xD9", 2);
+        at += 2 + length;
+    }
+    return out;
 }
 
 std::string withPngText(const std::string& png, const std::string& type, const std::string& keyword,
@@ -646,7 +736,22 @@ std::vector<std::string> splitLoggedArgs(const std::string& field) {
     if (!field.empty() && field.back() == '\x1f') args.emplace_back();
     if (args.size() >= 2 && args[0] == "-define" && args[1] == "filename:literal=true")
         args.erase(args.begin(), args.begin() + 2);
+    while (args.size() >= 3 && args[0] == "-limit") args.erase(args.begin(), args.begin() + 3);
     return args;
+}
+
+LoggedLimits loggedLimits(const std::string& field) {
+    std::vector<std::string> args;
+    std::string arg;
+    std::istringstream parts(field);
+    while (std::getline(parts, arg, '\x1f')) args.push_back(arg);
+    LoggedLimits limits;
+    for (size_t i = 0; i + 2 < args.size(); ++i) {
+        if (args[i] != "-limit") continue;
+        if (args[i + 1] == "memory") limits.memory = std::stoull(args[i + 2]);
+        if (args[i + 1] == "disk") limits.disk = std::stoull(args[i + 2]);
+    }
+    return limits;
 }
 
 std::vector<std::vector<std::string>> readFakeLog(const std::wstring& logPath) {

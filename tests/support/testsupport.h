@@ -133,6 +133,15 @@ std::string pixelAt(const std::wstring& path, int x, int y);
 // huge canvas.
 std::string grayPng(std::uint32_t width, std::uint32_t height, std::uint32_t rows);
 
+// A black 8-bit RGB PNG of the given size, deflated as far as deflate goes
+// (1032 bytes of rows to one): 1.16 MB for 20000 x 20000, the size of a
+// picture any program that can hold it can decode.
+std::string blackPng(std::uint32_t width, std::uint32_t height);
+
+// The JPEG's frame claiming the given size, its scan cut after 16 bytes: a
+// file of a few hundred bytes whose decoder fills all it leaves out.
+std::string withClaimedJpegSize(const std::string& jpeg, std::uint16_t width, std::uint16_t height);
+
 // The PNG with a text chunk of the type (tEXt, zTXt or iTXt), keyword and
 // text put after its header chunk, or before its end chunk with afterPixels.
 std::string withPngText(const std::string& png, const std::string& type, const std::string& keyword,
@@ -193,9 +202,15 @@ std::optional<double> imagePsnr(const std::wstring& a, const std::wstring& b);
 std::optional<double> imageRmse(const std::wstring& a, const std::wstring& b);
 
 // The arguments of one "start" line of the stand-in tool's log, after the
-// setting every run leads with (output names taken literally): the images'
-// own arguments.
+// settings every run leads with (output names taken literally, its limits of
+// memory and disk): the images' own arguments.
 std::vector<std::string> splitLoggedArgs(const std::string& field);
+
+// The limits of memory and disk a run was given, from its "start" line.
+struct LoggedLimits {
+    std::uint64_t memory = 0, disk = 0;
+};
+LoggedLimits loggedLimits(const std::string& field);
 
 // Every argument of every run the stand-in tool logged, in order.
 std::vector<std::string> loggedArguments(const std::wstring& logPath);
