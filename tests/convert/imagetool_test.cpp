@@ -278,9 +278,11 @@ TEST_F(FakeToolTest, OutputNamesAreTakenLiterallyByTheTool) {
     std::istringstream parts(s[0][2]);
     for (std::string arg; std::getline(parts, arg, '\x1f');) raw.push_back(arg);
     ASSERT_GE(raw.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(raw.begin(), raw.begin() + 3),
-              (std::vector<std::string>{"-define", "filename:literal=true", win32::Narrow(dir / L"in%d.jpg")}))
-        << "the source is passed unchanged";
+    EXPECT_EQ(std::vector<std::string>(raw.begin(), raw.begin() + 2),
+              (std::vector<std::string>{"-define", "filename:literal=true"}));
+    const std::vector<std::string> own = splitLoggedArgs(s[0][2]);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.front(), win32::Narrow(dir / L"in%d.jpg")) << "the source is passed unchanged";
     EXPECT_EQ(raw.back().rfind(win32::Narrow(dir / L"tool 50%d\\tirvo_out_"), 0), 0u) << raw.back();
 }
 
