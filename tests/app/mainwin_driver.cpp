@@ -126,6 +126,21 @@ bool waitForPreview(mainWin& w, const std::wstring& path, int rotate) {
         20000);
 }
 
+bool clickRowAndSeeNoPreview(mainWin& w, int row) {
+    const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
+    clickRow(w.srcTv, row);
+    const bool tried = pumpUntil(
+        [&] {
+            for (const PreviewData& d : w.pm.Entries())
+                if (d.SrcPath == path) return true;
+            return false;
+        },
+        20000);
+    // Time enough for an image, were there one, to reach the view.
+    pumpFor(300);
+    return tried && w.currImage == nullptr && w.piv->Image() == nullptr;
+}
+
 std::vector<std::wstring> shownRows(TableView* tv) {
     std::vector<std::wstring> rows;
     const int n = static_cast<int>(SendMessageW(tv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0));

@@ -91,6 +91,9 @@ std::wstring cellText(TableView* tv, int row, int col);
 // Waits, dispatching, until the preview of the source at that rotation is
 // on the view.
 bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
+// Clicks the row and waits, dispatching, until its preview has been tried;
+// true when the view then shows nothing.
+bool clickRowAndSeeNoPreview(mainWin& w, int row);
 // The message at the end of a job whose images all converted.
 std::wstring allConverted(int images, const std::wstring& jobFolder);
 

@@ -415,20 +415,9 @@ TEST(MainWin, CraftedWebpFilesOfTheHuffmanOverflowKindFailCleanlyInThePreviewAnd
         click(w.btnSrcPath);
         ASSERT_EQ(w.srcCbModel->RowCount(), 4);
         for (int row : {1, 2}) {
-            const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
             ASSERT_EQ(w.srcCbModel->items[static_cast<size_t>(row)].Filename, L"crafted" + std::to_wstring(row - 1) + L".webp");
-            clickRow(w.srcTv, row);
             // Tried once, and nothing to show.
-            ASSERT_TRUE(pumpUntil(
-                [&] {
-                    for (const PreviewData& d : w.pm.Entries())
-                        if (d.SrcPath == path) return true;
-                    return false;
-                },
-                20000));
-            pumpFor(300);
-            EXPECT_EQ(w.currImage, nullptr) << row;
-            EXPECT_EQ(w.piv->Image(), nullptr) << row;
+            EXPECT_TRUE(clickRowAndSeeNoPreview(w, row)) << row;
         }
         // The same stream with a sound last code is shown.
         clickRow(w.srcTv, 0);
@@ -512,21 +501,7 @@ TEST(MainWin, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNamedAsTooLargeWi
     runMain(w, [&] {
         click(w.btnSrcPath);
         ASSERT_EQ(w.srcCbModel->RowCount(), 3);
-        for (int row : {0, 1}) {
-            const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
-            clickRow(w.srcTv, row);
-            ASSERT_TRUE(pumpUntil(
-                [&] {
-                    for (const PreviewData& d : w.pm.Entries())
-                        if (d.SrcPath == path) return true;
-                    return false;
-                },
-                5000))
-                << row;
-            pumpFor(300);
-            EXPECT_EQ(w.currImage, nullptr) << row;
-            EXPECT_EQ(w.piv->Image(), nullptr) << row;
-        }
+        for (int row : {0, 1}) EXPECT_TRUE(clickRowAndSeeNoPreview(w, row)) << row;
         clickRow(w.srcTv, 2);
         ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[2].FullPath()));
         EXPECT_NE(w.piv->Image(), nullptr);
