@@ -24,8 +24,10 @@
 #include "app/mainwin_driver.h"
 #include "base/paths.h"
 #include "base/random.h"
+#include "convert/imagetool.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
+#include "win32/text.h"
 
 using namespace testing_support;
 
@@ -455,6 +457,40 @@ void expectEverythingEnabled(mainWin& w) {
 }
 
 }  // namespace
+
+TEST(MainWinConvert, APhotoTurnedByALongOrientationComesOutAtTheSizeOfTheWholeDecode) {
+    // 8000 x 2000 stored, turned upright by an orientation of 6 written as a
+    // LONG: at width 1000 it comes out 1000 x 4000, not enlarged or not.
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"src";
+    ASSERT_TRUE(makeDirAll(src));
+    writeFile(root / L"plain.bmp", fineDetailBmp(8000, 2000));
+    ASSERT_FALSE(qualityConvertImage(root / L"plain.bmp", root / L"plain.jpg", 90, 0).has_value());
+    writeFile(src + L"\\tall.jpg", withExifFields(readFile(root / L"plain.jpg"), false, {{0x0112, 4, {6}}}));
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        const HWND main = w.wm->Window()->Handle();
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
+        typeText(w.targetPath, root.path());
+        click(w.widthRadio);
+        ASSERT_FALSE(w.widthEdit->SetValue(1000));
+        for (const bool noEnlarge : {true, false}) {
+            setCheck(w.noEnlargeCheck, noEnlarge);
+            const std::wstring name = noEnlarge ? L"kept" : L"enlarged";
+            typeText(w.workNameEdit, name);
+            ScreenWatcher watcher(main, L"변환중...");
+            click(button(w, L"변환시작"));
+            EXPECT_TRUE(watcher.sawDialog());
+            pumpFor(100);
+            ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(1, root / name)});
+            EXPECT_EQ(identify(root / name + L"\\" + name + L".webp"), "WEBP 1000 4000") << win32::Narrow(name);
+        }
+    });
+}
 
 TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
     Watchdog watchdog(120);
