@@ -60,12 +60,21 @@ while IFS= read -r file; do
         status=1
         continue
     fi
-    while IFS= read -r target; do
-        [[ -n "$target" ]] || continue
-        [[ -e "$target" ]] || continue  # a system or third-party header
+    while IFS= read -r written; do
+        [[ -n "$written" ]] || continue
+        # Found from src/ or beside the including file, "..", "." and all:
+        # where the compiler finds it, not as written.
+        target=""
+        for candidate in "$written" "$(dirname "$file")/$written"; do
+            if [[ -e "$candidate" ]]; then
+                target=$(realpath -m --relative-to=. "$candidate")
+                break
+            fi
+        done
+        [[ -n "$target" ]] || continue  # a system or third-party header
         folder=$(folderOf "$target")
         if [[ "$folder" != "$own" && " ${allowed[$own]} " != *" $folder "* ]] || [[ -z "$folder" ]]; then
-            echo "check-floors: $file ($own) may not include $target"
+            echo "check-floors: $file ($own) may not include $written ($target)"
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
