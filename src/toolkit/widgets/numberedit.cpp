@@ -262,11 +262,14 @@ LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (ReadOnly()) break;
         if (GetKeyState(VK_MENU) < 0) return 0;
         const auto ch = static_cast<wchar_t>(wParam);
+        // The control characters the keyboard types: Ctrl+A is 1 (selecting
+        // all is its key's work), Backspace types VK_BACK's code.
+        constexpr wchar_t kCtrlA = 1, kFirstPrintable = L' ';
         if (GetKeyState(VK_CONTROL) < 0) {
-            if (ch == 1) return 0;
-            if (ch < 32) break;
+            if (ch == kCtrlA) return 0;
+            if (ch < kFirstPrintable) break;
         }
-        if (ch == 8) {
+        if (ch == VK_BACK) {
             processChar(Op::DeleteBackward, 0);
             return 0;
         }
