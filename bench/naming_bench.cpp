@@ -23,7 +23,8 @@ double composeSeconds(int n, int rounds) {
         // A job also holds its sources as taken.
         for (int i = 0; i < n; ++i) names.AddSource(L"D:\\photos\\img" + std::to_wstring(i) + L".jpg");
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 1; i <= n; ++i) composeOutputPath(settings, L"", i, names);
+        const SrcListItem item{.Path = L"D:\\photos\\", .Filename = L"img.jpg"};
+        for (int i = 1; i <= n; ++i) composeOutputPath(settings, item, i, names);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }

@@ -165,6 +165,7 @@ void mainWin::InitOptionForm() {
     wm->Composite(LayoutKind::Horizontal);
     wm->Label(L"작업명칭:");
     workNameEdit = wm->LineEdit(L"");
+    nameFromSelect = wm->DropDownBox({L"작업명칭으로 이름", L"원본 파일 이름"}, 0);
     wm->Label(L"Prefix:");
     prefixEdit = wm->LineEdit(L"");
     hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
@@ -275,6 +276,7 @@ Settings mainWin::currentSettings() {
     s.threads = static_cast<int>(parseDecimal(threadCntSelect->Text()).value_or(0));
     s.noEnlarge = noEnlargeCheck->Checked();
     s.stripMetadata = stripMetadataCheck->Checked();
+    s.nameFrom = nameFromOf(nameFromSelect);
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
     if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
@@ -309,6 +311,8 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
     if (s.resize == ResizeMode::Height) checkAsRecorded(heightRadio);
     noEnlargeCheck->SetChecked(s.noEnlarge);
     stripMetadataCheck->SetChecked(s.stripMetadata);
+    logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
+               L"choosing the remembered naming");
     if (s.window) {
         const WindowPlace p = ontoAMonitor(*s.window);
         WINDOWPLACEMENT place{};

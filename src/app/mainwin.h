@@ -53,6 +53,8 @@ public:
     ComboBox* qualitySelect = nullptr;
     ComboBox* convFormatSelect = nullptr;
     LineEdit* workNameEdit = nullptr;
+    // "작업명칭으로 이름" or "원본 파일 이름": what output names start from.
+    ComboBox* nameFromSelect = nullptr;
     LineEdit* prefixEdit = nullptr;
     CheckBox* hasRandCheck = nullptr;
     CheckBox* hasCountCheck = nullptr;
@@ -189,6 +191,9 @@ std::optional<ResizeMode> resizeModeOf(const std::wstring& value);
 // The resize mode the group's recorded checked button stands for; None when
 // no button is recorded.
 ResizeMode checkedResizeMode(RadioButton* anyOfGroup);
+
+// What output names start from as the naming drop-down shows it.
+NameFrom nameFromOf(ComboBox* select);
 
 // Makes the button its group's recorded checked button as a user's click
 // would, unchecking the others; its CheckedChanged handlers run last.

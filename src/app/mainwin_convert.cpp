@@ -39,6 +39,7 @@ void mainWin::convProc() {
     MainWindow* main = wm->Window();
 
     ConvOptions o;
+    o.nameFrom = nameFromOf(nameFromSelect);
     o.hasRandName = hasRandCheck->Checked();
     o.hasDate = hasDateCheck->Checked();
     o.hasCount = hasCountCheck->Checked();

@@ -63,6 +63,8 @@ ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
     return *mode;
 }
 
+NameFrom nameFromOf(ComboBox* select) { return select->CurrentIndex() == 1 ? NameFrom::SourceName : NameFrom::WorkName; }
+
 void checkAsRecorded(RadioButton* button) {
     RadioButtonGroup* group = button->Group();
     if (group) {

@@ -422,7 +422,7 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
     for (size_t i = 0; i < items.size(); ++i) {
         if (job.cancel && job.cancel->IsSet()) break;
         const SrcListItem& item = items[i];
-        const auto out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
+        const auto out = composeOutputPath(settings, item, static_cast<int>(i) + 1, shared.names);
         // The system cannot tell whether the name is free: never guessed.
         if (!out) {
             fail(i, ItemReason::NoTarget, out.error());

@@ -15,6 +15,7 @@ class SrcListModel;
 
 // The controls' contents, unconverted.
 struct ConvOptions {
+    NameFrom nameFrom = NameFrom::WorkName;
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

@@ -46,13 +46,20 @@ std::expected<std::wstring, unsigned long> OutputNames::GiveAgain(const std::wst
     return Give(parts.folder, parts.base, parts.ext);
 }
 
-std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const std::wstring& prefix,
+std::wstring fileStem(const std::wstring& filename) {
+    const size_t dot = filename.find_last_of(L'.');
+    if (dot == std::wstring::npos || dot == 0) return filename;
+    return filename.substr(0, dot);
+}
+
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const SrcListItem& item,
                                                              int count, OutputNames& names) {
+    const std::wstring& prefix = item.Prefix;
     // The work name names the job's folder; the prefix names a sub-folder.
     if (!isValidFileName(settings.workName) || (!prefix.empty() && !isValidFileName(prefix))) return std::wstring();
     const std::wstring folder = prefix.empty() ? settings.targetPath : JoinPath({settings.targetPath, prefix});
 
-    std::wstring base = settings.workName;
+    std::wstring base = settings.nameFrom == NameFrom::SourceName ? fileStem(item.Filename) : settings.workName;
     if (!prefix.empty()) base += L"_" + prefix;
     if (settings.hasRandName) base += L"_" + randByte(4);
     if (settings.hasDate) base += L"_" + dateString();

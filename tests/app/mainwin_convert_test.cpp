@@ -552,3 +552,66 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
         if (!line.empty() && line[0] == "start") ++starts;
     EXPECT_EQ(starts, 1u) << "small images share one run";
 }
+
+namespace {
+
+// Every file beneath a folder, by its path relative to it, with what the
+// tool reports of it.
+std::map<std::wstring, std::string> treeUnder(const std::wstring& folder, const std::wstring& relative = L"") {
+    std::map<std::wstring, std::string> out;
+    for (const auto& name : listFiles(relative.empty() ? folder : folder + L"\\" + relative)) {
+        const std::wstring rel = relative.empty() ? name : relative + L"\\" + name;
+        if (isFolder(folder + L"\\" + rel)) out.merge(treeUnder(folder, rel));
+        else out[rel] = identify(folder + L"\\" + rel);
+    }
+    return out;
+}
+
+// Converts the listed images through the window's "변환시작" with the
+// settings the controls show, and gives the end message.
+std::vector<std::wstring> convertThroughTheWindow(mainWin& w, const std::wstring& workName) {
+    typeText(w.workNameEdit, workName);
+    ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+    click(button(w, L"변환시작"));
+    pumpFor(100);
+    return watcher.texts();
+}
+
+}  // namespace
+
+TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src));
+    for (const auto& [name, fixtureName] : {std::pair{L"IMG_0001.jpeg", L"photo.jpg"}, {L"IMG_0001.webp", L"photo.webp"},
+                                            {L"바다.png", L"photo.png"}, {L"scan.bmp", L"photo.bmp"}})
+        writeFile(src + L"\\" + name, readFile(fixture(fixtureName)));
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        ASSERT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
+        const std::wstring job = root / L"out\\trip";
+        EXPECT_EQ(convertThroughTheWindow(w, L"trip"), std::vector<std::wstring>{allConverted(4, job)});
+        const std::map<std::wstring, std::string> want = {{L"IMG_0001.jpg", "JPEG 64 32"},
+                                                          {L"IMG_0001 (1).jpg", "JPEG 64 32"},
+                                                          {L"scan.jpg", "JPEG 64 32"},
+                                                          {L"바다.jpg", "JPEG 64 32"}};
+        EXPECT_EQ(treeUnder(job), want);
+
+        // Back to names from the work name: the job's names as before.
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(0));
+        EXPECT_EQ(convertThroughTheWindow(w, L"work"), std::vector<std::wstring>{allConverted(4, root / L"out\\work")});
+        EXPECT_EQ(treeUnder(root / L"out\\work"),
+                  (std::map<std::wstring, std::string>{{L"work.jpg", "JPEG 64 32"},
+                                                       {L"work (1).jpg", "JPEG 64 32"},
+                                                       {L"work (2).jpg", "JPEG 64 32"},
+                                                       {L"work (3).jpg", "JPEG 64 32"}}));
+    });
+}

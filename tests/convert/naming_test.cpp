@@ -26,6 +26,17 @@ ConvSettings trip(bool rand = false, bool date = false, bool count = false) {
     return s;
 }
 
+// An item of the source folder D:\photos with the given prefix.
+SrcListItem photo(const std::wstring& prefix, const std::wstring& name = L"IMG_0001.jpeg",
+                  const std::wstring& folder = L"D:\\photos\\") {
+    return SrcListItem{.Path = folder, .Filename = name, .Prefix = prefix};
+}
+
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& s, const std::wstring& prefix, int count,
+                                                             OutputNames& names) {
+    return ::composeOutputPath(s, photo(prefix), count, names);
+}
+
 bool matches(const std::wstring& text, const std::wstring& pattern) {
     return std::regex_match(win32::Narrow(text), std::regex(win32::Narrow(pattern)));
 }
@@ -184,6 +195,59 @@ TEST(OutputNaming, OnlyFilesTheSystemReportsCountAsTaken) {
     EXPECT_EQ(names.Give(dir.path(), L"trip", L".jpg"), dir / L"trip (1).jpg");
     EXPECT_EQ(names.Give(dir.path(), L"new", L".jpg"), dir / L"new.jpg");
     EXPECT_EQ(names.Give(deep, L"trip", L".jpg"), deep + L"\\trip (1).jpg");
+}
+
+TEST(OutputNaming, SourceNamesStartFromTheSourcesFileName) {
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* prefix;
+        bool count;
+        const wchar_t* want;
+    };
+    const Case cases[] = {
+        {L"IMG_0001.jpeg", L"", false, L"D:\\out\\trip\\IMG_0001.jpg"},
+        {L"IMG_0002.JPG", L"", false, L"D:\\out\\trip\\IMG_0002.jpg"},
+        {L"holiday.photo.png", L"", false, L"D:\\out\\trip\\holiday.photo.jpg"},
+        {L"사진.webp", L"beach", false, L"D:\\out\\trip\\beach\\사진_beach.jpg"},
+        {L"scan.bmp", L"", true, L"D:\\out\\trip\\0007_scan.jpg"},
+        {L".jpg", L"", false, L"D:\\out\\trip\\.jpg.jpg"},
+    };
+    for (const Case& c : cases) {
+        ConvSettings s = trip(false, false, c.count);
+        s.nameFrom = NameFrom::SourceName;
+        OutputNames names;
+        EXPECT_EQ(::composeOutputPath(s, photo(c.prefix, c.file), 7, names), c.want) << win32::Narrow(c.file);
+    }
+}
+
+TEST(OutputNaming, SourceNamesAreNumberedOnlyWhenTwoOutputsMeet) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.convExt = OutputFormat::Webp;
+    OutputNames names;
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"a.jpg", L"D:\\out\\trip\\a.webp"},
+        {L"b.jpg", L"D:\\out\\trip\\b.webp"},
+        // The same name from another folder, another format, another case.
+        {L"a.jpg", L"D:\\out\\trip\\a (1).webp"},
+        {L"a.png", L"D:\\out\\trip\\a (2).webp"},
+        {L"B.webp", L"D:\\out\\trip\\B (1).webp"},
+        {L"c.bmp", L"D:\\out\\trip\\c.webp"},
+    };
+    int count = 1;
+    for (const auto& [file, want] : cases)
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", file, count % 2 ? L"D:\\photos\\" : L"D:\\other\\"), count++, names),
+                  want)
+            << win32::Narrow(file);
+}
+
+TEST(OutputNaming, ASourceNameWindowsCannotHoldIsRefused) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    for (const wchar_t* file : {L"CON.jpg", L"aux.png", L"Com1.webp"}) {
+        OutputNames names;
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", file), 1, names), L"") << win32::Narrow(file);
+    }
 }
 
 TEST(RandByte, GivesLowerCaseHexOfTwiceTheLength) {
