@@ -180,6 +180,11 @@ void mainWin::InitOptionForm() {
     wm->End();
 
     wm->Composite(LayoutKind::Horizontal);
+    keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
+    wm->HSpacer();
+    wm->End();
+
+    wm->Composite(LayoutKind::Horizontal);
     buttons = {
         wm->PushButton(L"선택된 파일 리스트에서 삭제", [this] { OnDeleteSrcListSelected(); }),
         wm->PushButton(L"체크된 파일에 적용", [this] { OnApplySrcListChecked(); }),
@@ -277,6 +282,7 @@ Settings mainWin::currentSettings() {
     s.noEnlarge = noEnlargeCheck->Checked();
     s.stripMetadata = stripMetadataCheck->Checked();
     s.nameFrom = nameFromOf(nameFromSelect);
+    s.keepFolders = keepFoldersCheck->Checked();
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
     if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
@@ -311,6 +317,7 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
     if (s.resize == ResizeMode::Height) checkAsRecorded(heightRadio);
     noEnlargeCheck->SetChecked(s.noEnlarge);
     stripMetadataCheck->SetChecked(s.stripMetadata);
+    keepFoldersCheck->SetChecked(s.keepFolders);
     logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
                L"choosing the remembered naming");
     if (s.window) {

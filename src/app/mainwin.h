@@ -59,6 +59,8 @@ public:
     CheckBox* hasRandCheck = nullptr;
     CheckBox* hasCountCheck = nullptr;
     CheckBox* hasDateCheck = nullptr;
+    // "하위 폴더 유지": outputs in their sources' folders below the source folder.
+    CheckBox* keepFoldersCheck = nullptr;
     // "메타데이터 지우기": outputs without Exif, XMP and comments.
     CheckBox* stripMetadataCheck = nullptr;
     std::mutex pvMutex;

@@ -40,6 +40,8 @@ void mainWin::convProc() {
 
     ConvOptions o;
     o.nameFrom = nameFromOf(nameFromSelect);
+    o.keepFolders = keepFoldersCheck->Checked();
+    o.sourceText = srcPath->Text();
     o.hasRandName = hasRandCheck->Checked();
     o.hasDate = hasDateCheck->Checked();
     o.hasCount = hasCountCheck->Checked();

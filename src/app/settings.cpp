@@ -89,6 +89,8 @@ Settings parseSettings(const std::string& bytes) {
         } else if (key == "names") {
             if (value == "work") s.nameFrom = NameFrom::WorkName;
             if (value == "source") s.nameFrom = NameFrom::SourceName;
+        } else if (key == "keepFolders") {
+            if (auto v = flag(value)) s.keepFolders = *v;
         } else if (key == "window") {
             // x, y, width, height, maximised.
             auto v = intList(value, -kMaxSettingsSide, kMaxSettingsSide);
@@ -115,6 +117,7 @@ std::string formatSettings(const Settings& s) {
     put("noEnlarge", s.noEnlarge ? "1" : "0");
     put("stripMetadata", s.stripMetadata ? "1" : "0");
     put("names", s.nameFrom == NameFrom::SourceName ? "source" : "work");
+    put("keepFolders", s.keepFolders ? "1" : "0");
     if (s.window)
         put("window", std::to_string(s.window->x) + "," + std::to_string(s.window->y) + "," +
                           std::to_string(s.window->width) + "," + std::to_string(s.window->height) + "," +

@@ -29,6 +29,7 @@ struct Settings {
     bool noEnlarge = false;
     bool stripMetadata = false;
     NameFrom nameFrom = NameFrom::WorkName;
+    bool keepFolders = false;
     std::optional<WindowPlace> window;
     std::vector<int> panes;  // the splitter's pane sizes, in pixels
     bool operator==(const Settings&) const = default;

@@ -438,9 +438,18 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
             fail(i, ItemReason::ReadsOtherFile);
             continue;
         }
-        if (!item.Prefix.empty()) {
-            const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
-            if (!isExistFolder(folder)) makeDirAll(folder);
+        // A prefix's folder, or a source's in the kept tree: made as needed,
+        // and an image whose folder cannot be made fails with the reason.
+        const std::wstring folder = out->substr(0, out->find_last_of(L'\\'));
+        if (foldPathCase(folder) != foldPathCase(CleanPath(settings.targetPath))) {
+            if (!isExistFolder(folder)) {
+                SetLastError(ERROR_SUCCESS);
+                if (!makeDirAll(folder)) {
+                    const DWORD code = GetLastError();
+                    fail(i, ItemReason::NoTarget, code == ERROR_SUCCESS ? ERROR_INVALID_NAME : code);
+                    continue;
+                }
+            }
             tidy(folder);
         }
         std::optional<ImageHeader> header = readImageHeader(item.FullPath());

@@ -35,6 +35,11 @@ struct ConvSettings {
     std::wstring targetPath;  // chosen target folder joined with the work name
     std::wstring workName;
     NameFrom nameFrom = NameFrom::WorkName;
+    // With keepFolders, each output goes into its source's folder relative
+    // to sourceRoot (the folder the list was made from), beneath the job
+    // folder and the prefix's folder; a source outside it goes to those.
+    std::wstring sourceRoot;
+    bool keepFolders = false;
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

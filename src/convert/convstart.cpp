@@ -117,6 +117,8 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.targetPath = jobFolderOf(o);
     s.workName = o.workName;
     s.nameFrom = o.nameFrom;
+    s.keepFolders = o.keepFolders;
+    s.sourceRoot = o.sourceText;
     s.hasRandName = o.hasRandName;
     s.hasDate = o.hasDate;
     s.hasCount = o.hasCount;

@@ -16,6 +16,8 @@ class SrcListModel;
 // The controls' contents, unconverted.
 struct ConvOptions {
     NameFrom nameFrom = NameFrom::WorkName;
+    bool keepFolders = false;
+    std::wstring sourceText;   // the source folder's text
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

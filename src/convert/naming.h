@@ -56,6 +56,11 @@ private:
 std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const SrcListItem& item,
                                                              int count, OutputNames& names);
 
+// The path of folder below root, without separators at either end; empty
+// for root itself and for a folder outside it. Letter case is ignored, as
+// the file system compares names.
+std::wstring folderBelow(const std::wstring& root, const std::wstring& folder);
+
 // A file name without its last extension ("IMG_0001.jpeg" gives "IMG_0001");
 // a name that is all extension (".jpg") stays whole.
 std::wstring fileStem(const std::wstring& filename);

@@ -615,3 +615,52 @@ TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
                                                        {L"work (3).jpg", "JPEG 64 32"}}));
     });
 }
+
+TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    // Two levels, with equal names in sibling folders.
+    const std::pair<const wchar_t*, const wchar_t*> sources[] = {
+        {L"top.jpg", L"photo.jpg"},          {L"2023\\a.jpg", L"photo.jpg"},     {L"2023\\b.png", L"photo.png"},
+        {L"2024\\a.jpg", L"photo4x3.jpg"},   {L"2024\\b.webp", L"photo.webp"},   {L"2024\\여름\\a.bmp", L"photo.bmp"},
+        {L"2024\\여름\\a.png", L"photo.png"}};
+    for (const auto& [name, fixtureName] : sources) {
+        const std::wstring path = src + L"\\" + name;
+        ASSERT_TRUE(makeDirAll(path.substr(0, path.find_last_of(L'\\'))));
+        writeFile(path, readFile(fixture(fixtureName)));
+    }
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 7);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        click(w.keepFoldersCheck);
+        ASSERT_TRUE(w.keepFoldersCheck->Checked());
+        const std::wstring job = root / L"out\\tree";
+        EXPECT_EQ(convertThroughTheWindow(w, L"tree"), std::vector<std::wstring>{allConverted(7, job)});
+        const std::map<std::wstring, std::string> want = {
+            {L"top.jpg", "JPEG 64 32"},          {L"2023\\a.jpg", "JPEG 64 32"},
+            {L"2023\\b.jpg", "JPEG 64 32"},      {L"2024\\a.jpg", "JPEG 128 96"},
+            {L"2024\\b.jpg", "JPEG 64 32"},      {L"2024\\여름\\a.jpg", "JPEG 64 32"},
+            {L"2024\\여름\\a (1).jpg", "JPEG 64 32"}};
+        EXPECT_EQ(treeUnder(job), want);
+
+        // A prefix puts the row's tree under its own folder.
+        int row = 0;
+        while (row < 7 && w.srcCbModel->items[row].FullPath() != src + L"\\2024\\a.jpg") ++row;
+        ASSERT_LT(row, 7);
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({row}));
+        typeText(w.prefixEdit, L"best");
+        click(button(w, L"선택된 파일에 적용"));
+        EXPECT_EQ(convertThroughTheWindow(w, L"tree2"), std::vector<std::wstring>{allConverted(7, root / L"out\\tree2")});
+        std::map<std::wstring, std::string> withPrefix = want;
+        withPrefix.erase(L"2024\\a.jpg");
+        withPrefix[L"best\\2024\\a_best.jpg"] = "JPEG 128 96";
+        EXPECT_EQ(treeUnder(root / L"out\\tree2"), withPrefix);
+    });
+}

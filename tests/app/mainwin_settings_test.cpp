@@ -86,6 +86,8 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
             click(w.stripMetadataCheck);
             EXPECT_EQ(w.nameFromSelect->Text(), L"작업명칭으로 이름");
             ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+            EXPECT_FALSE(w.keepFoldersCheck->Checked());
+            click(w.keepFoldersCheck);
             SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
             const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
@@ -117,6 +119,7 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
         EXPECT_TRUE(w.noEnlargeCheck->Checked());
         EXPECT_TRUE(w.stripMetadataCheck->Checked());
         EXPECT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
+        EXPECT_TRUE(w.keepFoldersCheck->Checked());
         const RECT r = windowRect(w);
         EXPECT_EQ(r.left, placed.left);
         EXPECT_EQ(r.top, placed.top);

@@ -72,6 +72,8 @@ TEST(Settings, ADamagedFileGivesTheDefaultsForWhatWasBadAndKeepsTheRest) {
         {"flag neither 0 nor 1", replaced("noEnlarge=1", "noEnlarge=yes"), with([](Settings& s) { s.noEnlarge = false; })},
         {"unknown naming", replaced("names=source", "names=camera"),
          with([](Settings& s) { s.nameFrom = NameFrom::WorkName; })},
+        {"folder flag neither 0 nor 1", replaced("keepFolders=1", "keepFolders=2"),
+         with([](Settings& s) { s.keepFolders = false; })},
         {"window with four numbers", replaced("window=40,30,1200,760,0", "window=40,30,1200,760"),
          with([](Settings& s) { s.window.reset(); })},
         {"window too small to use", replaced("window=40,30,1200,760,0", "window=40,30,10,10,0"),

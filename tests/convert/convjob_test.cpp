@@ -864,3 +864,29 @@ TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
 }
 
 }  // namespace
+
+TEST_F(RealJobTest, KeptFoldersAreMadeBeyondThePathLimitAndOneThatCannotBeFailsOnlyItsImage) {
+    std::wstring deep = src;
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
+    ASSERT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\photo.jpg", readFile(fixture(L"photo.jpg")));
+    const std::wstring blocked = src + L"\\blocked";
+    ASSERT_TRUE(makeDirAll(blocked));
+    writeFile(blocked + L"\\photo.png", readFile(fixture(L"photo.png")));
+    model.items = {item(deep, L"photo.jpg"), item(blocked, L"photo.png"), item(src, L"photo.bmp")};
+    settings.targetPath = dir / L"out\\trip";
+    settings.nameFrom = NameFrom::SourceName;
+    settings.keepFolders = true;
+    settings.sourceRoot = src;
+    ASSERT_TRUE(makeDirAll(settings.targetPath));
+    // A file stands where the image's folder would be made.
+    writeFile(settings.targetPath + L"\\blocked", "not a folder");
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(reasons(settings),
+              (std::vector<ItemReason>{ItemReason::Converted, ItemReason::NoTarget, ItemReason::Converted}));
+    EXPECT_NE(settings.results->Items()[1].systemCode, 0u);
+    EXPECT_EQ(identify(settings.targetPath + deep.substr(src.size()) + L"\\photo.png"), "PNG 64 32");
+    EXPECT_EQ(identify(settings.targetPath + L"\\photo.png"), "PNG 64 32");
+    EXPECT_EQ(readFile(settings.targetPath + L"\\blocked"), "not a folder");
+}

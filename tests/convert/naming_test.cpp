@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 #include <set>
 #include <thread>
 #include <vector>
@@ -248,6 +249,87 @@ TEST(OutputNaming, ASourceNameWindowsCannotHoldIsRefused) {
         OutputNames names;
         EXPECT_EQ(::composeOutputPath(s, photo(L"", file), 1, names), L"") << win32::Narrow(file);
     }
+}
+
+TEST(OutputNaming, KeptFoldersMirrorTheSourceTreeAndNumberWithinEachFolder) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = true;
+    s.sourceRoot = L"D:\\photos";
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* file;
+        const wchar_t* prefix;
+        const wchar_t* want;
+    };
+    const Case cases[] = {
+        {L"D:\\photos\\", L"a.jpg", L"", L"D:\\out\\trip\\a.jpg"},
+        {L"D:\\photos\\2023\\", L"a.jpg", L"", L"D:\\out\\trip\\2023\\a.jpg"},
+        {L"D:\\photos\\2024\\", L"a.jpg", L"", L"D:\\out\\trip\\2024\\a.jpg"},
+        {L"D:\\photos\\2024\\", L"a.png", L"", L"D:\\out\\trip\\2024\\a (1).jpg"},
+        {L"D:\\photos\\2024\\여름\\", L"a.jpg", L"", L"D:\\out\\trip\\2024\\여름\\a.jpg"},
+        // Folders equal but for letter case are one folder.
+        {L"D:\\PHOTOS\\2023\\", L"A.webp", L"", L"D:\\out\\trip\\2023\\A (1).jpg"},
+        {L"d:\\photos\\Summer\\", L"b.jpg", L"", L"D:\\out\\trip\\Summer\\b.jpg"},
+        {L"D:\\photos\\summer\\", L"B.jpg", L"", L"D:\\out\\trip\\summer\\B (1).jpg"},
+        // Under the prefix's folder.
+        {L"D:\\photos\\2023\\", L"a.jpg", L"beach", L"D:\\out\\trip\\beach\\2023\\a_beach.jpg"},
+        {L"D:\\photos\\", L"a.jpg", L"beach", L"D:\\out\\trip\\beach\\a_beach.jpg"},
+        // Outside the source folder: into the job folder, as without the tree.
+        {L"E:\\other\\", L"c.jpg", L"", L"D:\\out\\trip\\c.jpg"},
+        {L"D:\\photos2\\x\\", L"d.jpg", L"", L"D:\\out\\trip\\d.jpg"},
+    };
+    OutputNames names;
+    int count = 1;
+    for (const Case& c : cases)
+        EXPECT_EQ(::composeOutputPath(s, photo(c.prefix, c.file, c.folder), count++, names), c.want)
+            << win32::Narrow(c.folder) << win32::Narrow(c.file);
+
+    // Names from the work name are numbered within each folder alike.
+    s.nameFrom = NameFrom::WorkName;
+    OutputNames work;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\x\\"), 1, work), L"D:\\out\\trip\\x\\trip.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"b.jpg", L"D:\\photos\\y\\"), 2, work), L"D:\\out\\trip\\y\\trip.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"c.jpg", L"D:\\photos\\x\\"), 3, work), L"D:\\out\\trip\\x\\trip (1).jpg");
+
+    // Without the tree every output is in the job folder.
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = false;
+    OutputNames flat;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\x\\"), 1, flat), L"D:\\out\\trip\\a.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\y\\"), 2, flat), L"D:\\out\\trip\\a (1).jpg");
+}
+
+TEST(OutputNaming, KeptFoldersBeyondTheShortPathLimitAndFoldersWindowsCannotName) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = true;
+    s.sourceRoot = L"D:\\photos\\";
+    std::wstring deep;
+    while (deep.size() < 400) deep += std::wstring(60, L'd') + L"\\";
+    OutputNames names;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\" + deep), 1, names),
+              L"D:\\out\\trip\\" + deep + L"a.jpg");
+    for (const wchar_t* folder : {L"CON", L"aux.", L"x\\nul", L"trail ", L"Lpt3"}) {
+        OutputNames fresh;
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", std::wstring(L"D:\\photos\\") + folder + L"\\"), 1, fresh), L"")
+            << win32::Narrow(folder);
+    }
+}
+
+TEST(OutputNaming, FolderBelowARoot) {
+    const std::tuple<const wchar_t*, const wchar_t*, const wchar_t*> cases[] = {
+        {L"D:\\photos", L"D:\\photos\\", L""},
+        {L"D:\\photos\\", L"D:\\photos\\a\\b\\", L"a\\b"},
+        {L"d:\\Photos", L"D:\\PHOTOS\\a\\", L"a"},
+        {L"D:\\", L"D:\\a\\", L"a"},
+        {L"D:\\photos", L"D:\\photos2\\a\\", L""},
+        {L"D:\\photos", L"E:\\photos\\a\\", L""},
+        {L"", L"D:\\photos\\a\\", L""},
+        {L"\\\\server\\share\\p", L"\\\\server\\share\\p\\q\\", L"q"},
+    };
+    for (const auto& [root, folder, want] : cases)
+        EXPECT_EQ(folderBelow(root, folder), want) << win32::Narrow(root) << " " << win32::Narrow(folder);
 }
 
 TEST(RandByte, GivesLowerCaseHexOfTwiceTheLength) {

@@ -20,6 +20,7 @@ inline Settings settingsSample(int which) {
         s.noEnlarge = true;
         s.stripMetadata = false;
         s.nameFrom = NameFrom::SourceName;
+        s.keepFolders = true;
         s.window = WindowPlace{40, 30, 1200, 760, false};
         s.panes = {700, 495};
     } else {
