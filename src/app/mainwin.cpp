@@ -181,6 +181,7 @@ void mainWin::InitOptionForm() {
 
     wm->Composite(LayoutKind::Horizontal);
     keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
+    keepDatesCheck = wm->CheckBox(L"원본 날짜 유지", false, nullptr);
     wm->HSpacer();
     wm->End();
 
@@ -283,6 +284,7 @@ Settings mainWin::currentSettings() {
     s.stripMetadata = stripMetadataCheck->Checked();
     s.nameFrom = nameFromOf(nameFromSelect);
     s.keepFolders = keepFoldersCheck->Checked();
+    s.keepDates = keepDatesCheck->Checked();
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
     if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
@@ -318,6 +320,7 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
     noEnlargeCheck->SetChecked(s.noEnlarge);
     stripMetadataCheck->SetChecked(s.stripMetadata);
     keepFoldersCheck->SetChecked(s.keepFolders);
+    keepDatesCheck->SetChecked(s.keepDates);
     logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
                L"choosing the remembered naming");
     if (s.window) {

@@ -61,6 +61,8 @@ public:
     CheckBox* hasDateCheck = nullptr;
     // "하위 폴더 유지": outputs in their sources' folders below the source folder.
     CheckBox* keepFoldersCheck = nullptr;
+    // "원본 날짜 유지": outputs with their sources' file times.
+    CheckBox* keepDatesCheck = nullptr;
     // "메타데이터 지우기": outputs without Exif, XMP and comments.
     CheckBox* stripMetadataCheck = nullptr;
     std::mutex pvMutex;

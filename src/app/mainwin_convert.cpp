@@ -41,6 +41,7 @@ void mainWin::convProc() {
     ConvOptions o;
     o.nameFrom = nameFromOf(nameFromSelect);
     o.keepFolders = keepFoldersCheck->Checked();
+    o.keepDates = keepDatesCheck->Checked();
     o.sourceText = srcPath->Text();
     o.hasRandName = hasRandCheck->Checked();
     o.hasDate = hasDateCheck->Checked();

@@ -91,6 +91,8 @@ Settings parseSettings(const std::string& bytes) {
             if (value == "source") s.nameFrom = NameFrom::SourceName;
         } else if (key == "keepFolders") {
             if (auto v = flag(value)) s.keepFolders = *v;
+        } else if (key == "keepDates") {
+            if (auto v = flag(value)) s.keepDates = *v;
         } else if (key == "window") {
             // x, y, width, height, maximised.
             auto v = intList(value, -kMaxSettingsSide, kMaxSettingsSide);
@@ -118,6 +120,7 @@ std::string formatSettings(const Settings& s) {
     put("stripMetadata", s.stripMetadata ? "1" : "0");
     put("names", s.nameFrom == NameFrom::SourceName ? "source" : "work");
     put("keepFolders", s.keepFolders ? "1" : "0");
+    put("keepDates", s.keepDates ? "1" : "0");
     if (s.window)
         put("window", std::to_string(s.window->x) + "," + std::to_string(s.window->y) + "," +
                           std::to_string(s.window->width) + "," + std::to_string(s.window->height) + "," +

@@ -30,6 +30,7 @@ struct Settings {
     bool stripMetadata = false;
     NameFrom nameFrom = NameFrom::WorkName;
     bool keepFolders = false;
+    bool keepDates = false;
     std::optional<WindowPlace> window;
     std::vector<int> panes;  // the splitter's pane sizes, in pixels
     bool operator==(const Settings&) const = default;

@@ -102,11 +102,19 @@ using TargetLost = std::function<void(unsigned long code)>;
 // Puts a finished output at the item's name; a file found there since the
 // name was given is replaced only when the user said so, otherwise the output
 // takes the next free number.
-bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, size_t index, std::wstring out,
-                 const std::wstring& temp, const TargetLost& lost) {
+bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, size_t index,
+                 const std::wstring& src, std::wstring out, const std::wstring& temp, const TargetLost& lost) {
+    std::optional<FileTimes> times;
+    if (settings.keepDates) {
+        times = fileTimesOf(src);
+        if (!times) {
+            job.results->SetSystemCode(index, GetLastError());
+            return false;
+        }
+    }
     // Bounded: each turn gives a name not seen before.
     for (int turn = 0; turn < 1000; ++turn) {
-        switch (moveFileIntoPlace(temp, out, settings.replaceExisting)) {
+        switch (moveFileIntoPlace(temp, out, settings.replaceExisting, times)) {
             case Placed::Yes: job.results->SetOutput(index, out); return true;
             case Placed::Failed: {
                 const DWORD code = GetLastError();
@@ -366,7 +374,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
                                       job.results->SetSystemCode(p.index, GetLastError());
                                       return false;
                                   }
-                                  return placeOutput(settings, job, names, p.index, p.out, temp, lost);
+                                  return placeOutput(settings, job, names, p.index, p.src, p.out, temp, lost);
                               }});
         }
         if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);

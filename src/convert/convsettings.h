@@ -40,6 +40,8 @@ struct ConvSettings {
     // folder and the prefix's folder; a source outside it goes to those.
     std::wstring sourceRoot;
     bool keepFolders = false;
+    // Each output has its source's creation and last write times.
+    bool keepDates = false;
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

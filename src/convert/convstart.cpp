@@ -118,6 +118,7 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.workName = o.workName;
     s.nameFrom = o.nameFrom;
     s.keepFolders = o.keepFolders;
+    s.keepDates = o.keepDates;
     s.sourceRoot = o.sourceText;
     s.hasRandName = o.hasRandName;
     s.hasDate = o.hasDate;

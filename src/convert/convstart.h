@@ -17,6 +17,7 @@ class SrcListModel;
 struct ConvOptions {
     NameFrom nameFrom = NameFrom::WorkName;
     bool keepFolders = false;
+    bool keepDates = false;
     std::wstring sourceText;   // the source folder's text
     bool hasRandName = false;
     bool hasDate = false;

@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "app/mainwin_driver.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
 #include "support/testsupport.h"
@@ -662,5 +663,50 @@ TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
         withPrefix.erase(L"2024\\a.jpg");
         withPrefix[L"best\\2024\\a_best.jpg"] = "JPEG 128 96";
         EXPECT_EQ(treeUnder(root / L"out\\tree2"), withPrefix);
+    });
+}
+
+TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src + L"\\sub"));
+    // Each source of a day of its own, long past.
+    const std::pair<const wchar_t*, const wchar_t*> sources[] = {
+        {L"a.jpg", L"photo.jpg"}, {L"b.png", L"photo.png"}, {L"sub\\c.webp", L"photo.webp"}};
+    std::map<std::wstring, unsigned long long> written;
+    int day = 1;
+    for (const auto& [name, fixtureName] : sources) {
+        const std::wstring path = src + L"\\" + name;
+        writeFile(path, readFile(fixture(fixtureName)));
+        written[name] = utcTicks(2018, 5, day, 9, 15);
+        ASSERT_TRUE(setFileTimes(path, utcTicks(2018, 4, day++, 8, 0), written[name]));
+    }
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(1));  // WEBP
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        click(w.keepFoldersCheck);
+        click(w.keepDatesCheck);
+        ASSERT_TRUE(w.keepDatesCheck->Checked());
+        const std::wstring job = root / L"out\\dated";
+        EXPECT_EQ(convertThroughTheWindow(w, L"dated"), std::vector<std::wstring>{allConverted(3, job)});
+        for (const auto& [name, when] : written) {
+            const std::wstring out = job + L"\\" + name.substr(0, name.find_last_of(L'.')) + L".webp";
+            const std::optional<FileTimes> times = fileTimesOf(out);
+            ASSERT_TRUE(times.has_value()) << ::testing::PrintToString(out);
+            EXPECT_EQ(times->written, when) << ::testing::PrintToString(out);
+        }
+
+        // Without it, the outputs are of now.
+        click(w.keepDatesCheck);
+        const std::wstring fresh = root / L"out\\fresh";
+        EXPECT_EQ(convertThroughTheWindow(w, L"fresh"), std::vector<std::wstring>{allConverted(3, fresh)});
+        EXPECT_GT(fileTimesOf(fresh + L"\\a.webp").value().written, utcTicks(2025, 1, 1, 0, 0));
     });
 }

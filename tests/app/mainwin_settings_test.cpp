@@ -88,6 +88,8 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
             ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
             EXPECT_FALSE(w.keepFoldersCheck->Checked());
             click(w.keepFoldersCheck);
+            EXPECT_FALSE(w.keepDatesCheck->Checked());
+            click(w.keepDatesCheck);
             SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
             const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
@@ -120,6 +122,7 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
         EXPECT_TRUE(w.stripMetadataCheck->Checked());
         EXPECT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
         EXPECT_TRUE(w.keepFoldersCheck->Checked());
+        EXPECT_TRUE(w.keepDatesCheck->Checked());
         const RECT r = windowRect(w);
         EXPECT_EQ(r.left, placed.left);
         EXPECT_EQ(r.top, placed.top);

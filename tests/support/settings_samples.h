@@ -21,6 +21,7 @@ inline Settings settingsSample(int which) {
         s.stripMetadata = false;
         s.nameFrom = NameFrom::SourceName;
         s.keepFolders = true;
+        s.keepDates = false;
         s.window = WindowPlace{40, 30, 1200, 760, false};
         s.panes = {700, 495};
     } else {
@@ -35,6 +36,8 @@ inline Settings settingsSample(int which) {
         s.noEnlarge = false;
         s.stripMetadata = true;
         s.nameFrom = NameFrom::WorkName;
+        s.keepFolders = false;
+        s.keepDates = true;
         s.window = WindowPlace{-8, -8, 1936, 1056, true};
         s.panes = {1, 2, 3};
     }
