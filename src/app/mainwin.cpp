@@ -182,6 +182,9 @@ void mainWin::InitOptionForm() {
     wm->Composite(LayoutKind::Horizontal);
     keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
     keepDatesCheck = wm->CheckBox(L"원본 날짜 유지", false, nullptr);
+    // A user's click only: the box is also set to show the folder's state.
+    sendToCheck = wm->CheckBox(L"보내기 메뉴에 추가", false, nullptr);
+    sendToCheck->Clicked().Attach([this] { OnSendToClicked(); });
     wm->HSpacer();
     wm->End();
 
@@ -218,6 +221,7 @@ void mainWin::InitPreview() {
 
 void mainWin::Starting() {
     fitToWorkArea(wm->Window()->Handle());
+    showSendTo();
     // The toolkit's programmatic check: the group's record stays empty.
     noneRadio->SetChecked(true);
     // Taken after the window has shown, so a scan's dialog has its owner on

@@ -3,6 +3,7 @@
 // stand-in image tool.
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <optional>
 
@@ -52,6 +53,20 @@ bool creationTimesAreKept(const std::wstring& folder);
 // Puts the file's last write time the given number of hours in the past.
 void ageFile(const std::wstring& path, int hours);
 std::vector<std::wstring> listFiles(const std::wstring& dir);
+
+// COM on the calling thread for the object's life.
+class ComOnThisThread {
+public:
+    ComOnThisThread() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComOnThisThread() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComOnThisThread(const ComOnThisThread&) = delete;
+    ComOnThisThread& operator=(const ComOnThisThread&) = delete;
+
+private:
+    HRESULT hr_;
+};
 
 // Sets an environment variable (none removes it) and restores it when it goes.
 class EnvironmentOverride {
