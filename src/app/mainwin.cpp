@@ -165,6 +165,7 @@ void mainWin::InitOptionForm() {
     wm->Composite(LayoutKind::Horizontal);
     wm->Label(L"작업명칭:");
     workNameEdit = wm->LineEdit(L"");
+    nameFromSelect = wm->DropDownBox({L"작업명칭으로 이름", L"원본 파일 이름"}, 0);
     wm->Label(L"Prefix:");
     prefixEdit = wm->LineEdit(L"");
     hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
@@ -176,6 +177,15 @@ void mainWin::InitOptionForm() {
     threadCntSelect = wm->DropDownBox(limits);
     logFailure(threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1),
                L"choosing the default thread count");
+    wm->End();
+
+    wm->Composite(LayoutKind::Horizontal);
+    keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
+    keepDatesCheck = wm->CheckBox(L"원본 날짜 유지", false, nullptr);
+    // A user's click only: the box is also set to show the folder's state.
+    sendToCheck = wm->CheckBox(L"보내기 메뉴에 추가", false, nullptr);
+    sendToCheck->Clicked().Attach([this] { OnSendToClicked(); });
+    wm->HSpacer();
     wm->End();
 
     wm->Composite(LayoutKind::Horizontal);
@@ -211,6 +221,7 @@ void mainWin::InitPreview() {
 
 void mainWin::Starting() {
     fitToWorkArea(wm->Window()->Handle());
+    showSendTo();
     // The toolkit's programmatic check: the group's record stays empty.
     noneRadio->SetChecked(true);
     // Taken after the window has shown, so a scan's dialog has its owner on
@@ -275,6 +286,9 @@ Settings mainWin::currentSettings() {
     s.threads = static_cast<int>(parseDecimal(threadCntSelect->Text()).value_or(0));
     s.noEnlarge = noEnlargeCheck->Checked();
     s.stripMetadata = stripMetadataCheck->Checked();
+    s.nameFrom = nameFromOf(nameFromSelect);
+    s.keepFolders = keepFoldersCheck->Checked();
+    s.keepDates = keepDatesCheck->Checked();
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
     if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
@@ -309,6 +323,10 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
     if (s.resize == ResizeMode::Height) checkAsRecorded(heightRadio);
     noEnlargeCheck->SetChecked(s.noEnlarge);
     stripMetadataCheck->SetChecked(s.stripMetadata);
+    keepFoldersCheck->SetChecked(s.keepFolders);
+    keepDatesCheck->SetChecked(s.keepDates);
+    logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
+               L"choosing the remembered naming");
     if (s.window) {
         const WindowPlace p = ontoAMonitor(*s.window);
         WINDOWPLACEMENT place{};

@@ -16,6 +16,7 @@
 
 #include "app/folderpicker.h"
 #include "app/openfolder.h"
+#include "app/sendto.h"
 #include "app/settings.h"
 #include "app/taskbar.h"
 #include "base/paths.h"
@@ -53,10 +54,19 @@ public:
     ComboBox* qualitySelect = nullptr;
     ComboBox* convFormatSelect = nullptr;
     LineEdit* workNameEdit = nullptr;
+    // "작업명칭으로 이름" or "원본 파일 이름": what output names start from.
+    ComboBox* nameFromSelect = nullptr;
     LineEdit* prefixEdit = nullptr;
     CheckBox* hasRandCheck = nullptr;
     CheckBox* hasCountCheck = nullptr;
     CheckBox* hasDateCheck = nullptr;
+    // "하위 폴더 유지": outputs in their sources' folders below the source folder.
+    CheckBox* keepFoldersCheck = nullptr;
+    // "원본 날짜 유지": outputs with their sources' file times.
+    CheckBox* keepDatesCheck = nullptr;
+    // "보내기 메뉴에 추가": shows whether Explorer's Send To menu holds this
+    // program, and puts it there or takes it out.
+    CheckBox* sendToCheck = nullptr;
     // "메타데이터 지우기": outputs without Exif, XMP and comments.
     CheckBox* stripMetadataCheck = nullptr;
     std::mutex pvMutex;
@@ -85,6 +95,9 @@ public:
     TaskbarProgressMaker taskbar = taskbarProgressOf;
     // Shows the job folder when the user asks at the end of a job.
     FolderOpener openFolder = [](const std::wstring& folder) { openFolderInExplorer(folder); };
+    // The Send To folder that the check box above works on; tests give
+    // their own.
+    std::function<std::wstring()> sendToFolderOf = sendToFolder;
     // Folders and files to take as soon as the window has started, as a drop
     // on the window takes them (what was dropped on the program's file, given
     // as its arguments); they win over the source folder of last time.
@@ -161,6 +174,10 @@ public:
     void loadPreview(const std::wstring& path, int rotation);
     void OnSrcListCurrentIdxChanged();
     void OnSrcListSelectIndexesChanged();
+    // Puts the program in the Send To menu or takes it out, as the box now says.
+    void OnSendToClicked();
+    // The box as the Send To folder is now.
+    void showSendTo();
     // The preview shown again as the changed "확대하지 않음" gives it.
     void OnNoEnlargeChanged();
 
@@ -189,6 +206,9 @@ std::optional<ResizeMode> resizeModeOf(const std::wstring& value);
 // The resize mode the group's recorded checked button stands for; None when
 // no button is recorded.
 ResizeMode checkedResizeMode(RadioButton* anyOfGroup);
+
+// What output names start from as the naming drop-down shows it.
+NameFrom nameFromOf(ComboBox* select);
 
 // Makes the button its group's recorded checked button as a user's click
 // would, unchecking the others; its CheckedChanged handlers run last.

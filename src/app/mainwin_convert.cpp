@@ -39,6 +39,10 @@ void mainWin::convProc() {
     MainWindow* main = wm->Window();
 
     ConvOptions o;
+    o.nameFrom = nameFromOf(nameFromSelect);
+    o.keepFolders = keepFoldersCheck->Checked();
+    o.keepDates = keepDatesCheck->Checked();
+    o.sourceText = srcPath->Text();
     o.hasRandName = hasRandCheck->Checked();
     o.hasDate = hasDateCheck->Checked();
     o.hasCount = hasCountCheck->Checked();

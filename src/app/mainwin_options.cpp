@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <tuple>
 
 #include "app/mainwin.h"
 #include "app/scandialog.h"
 #include "base/paths.h"
+#include "base/trace.h"
 #include "convert/convstart.h"
 #include "srclist/folderscan.h"
 
@@ -62,6 +64,32 @@ ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
     if (!mode) stop(L"resize button value is not a resize mode");
     return *mode;
 }
+
+void mainWin::showSendTo() {
+    const std::wstring folder = sendToFolderOf();
+    sendToCheck->SetChecked(!folder.empty() && hasSendToShortcut(folder, executablePath()));
+}
+
+void mainWin::OnSendToClicked() {
+    const std::wstring folder = sendToFolderOf();
+    const bool add = sendToCheck->Checked();
+    const auto done = folder.empty() ? std::unexpected(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+                      : add          ? addSendToShortcut(folder, executablePath())
+                                     : removeSendToShortcut(folder);
+    if (!done) {
+        const HRESULT hr = done.error();
+        wchar_t code[16];
+        std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+        const std::wstring reason =
+            (HRESULT_FACILITY(hr) == FACILITY_WIN32 ? systemErrorText(HRESULT_CODE(hr)) + L" " : std::wstring()) +
+            L"(" + code + L")";
+        MsgBox((add ? L"보내기 메뉴에 넣지 못했습니다.\n" : L"보내기 메뉴에서 빼지 못했습니다.\n") + reason,
+               wm->Window());
+    }
+    showSendTo();
+}
+
+NameFrom nameFromOf(ComboBox* select) { return select->CurrentIndex() == 1 ? NameFrom::SourceName : NameFrom::WorkName; }
 
 void checkAsRecorded(RadioButton* button) {
     RadioButtonGroup* group = button->Group();

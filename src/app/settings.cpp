@@ -86,6 +86,13 @@ Settings parseSettings(const std::string& bytes) {
             if (auto v = flag(value)) s.noEnlarge = *v;
         } else if (key == "stripMetadata") {
             if (auto v = flag(value)) s.stripMetadata = *v;
+        } else if (key == "names") {
+            if (value == "work") s.nameFrom = NameFrom::WorkName;
+            if (value == "source") s.nameFrom = NameFrom::SourceName;
+        } else if (key == "keepFolders") {
+            if (auto v = flag(value)) s.keepFolders = *v;
+        } else if (key == "keepDates") {
+            if (auto v = flag(value)) s.keepDates = *v;
         } else if (key == "window") {
             // x, y, width, height, maximised.
             auto v = intList(value, -kMaxSettingsSide, kMaxSettingsSide);
@@ -111,6 +118,9 @@ std::string formatSettings(const Settings& s) {
     if (s.threads > 0) put("threads", std::to_string(s.threads));
     put("noEnlarge", s.noEnlarge ? "1" : "0");
     put("stripMetadata", s.stripMetadata ? "1" : "0");
+    put("names", s.nameFrom == NameFrom::SourceName ? "source" : "work");
+    put("keepFolders", s.keepFolders ? "1" : "0");
+    put("keepDates", s.keepDates ? "1" : "0");
     if (s.window)
         put("window", std::to_string(s.window->x) + "," + std::to_string(s.window->y) + "," +
                           std::to_string(s.window->width) + "," + std::to_string(s.window->height) + "," +

@@ -28,6 +28,9 @@ struct Settings {
     int threads = 0;  // the worker limit chosen; 0 for the default
     bool noEnlarge = false;
     bool stripMetadata = false;
+    NameFrom nameFrom = NameFrom::WorkName;
+    bool keepFolders = false;
+    bool keepDates = false;
     std::optional<WindowPlace> window;
     std::vector<int> panes;  // the splitter's pane sizes, in pixels
     bool operator==(const Settings&) const = default;

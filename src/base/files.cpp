@@ -96,7 +96,35 @@ constexpr wchar_t kPlacementPrefix[] = L"tirvo_";
 
 }  // namespace
 
-Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace) {
+namespace {
+
+FILETIME asFileTime(unsigned long long ticks) {
+    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+unsigned long long ticksOf(const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+bool setFileTimes(const std::wstring& path, const FileTimes& times) {
+    win32::UniqueHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const FILETIME created = asFileTime(times.created), written = asFileTime(times.written);
+    return SetFileTime(file.get(), &created, nullptr, &written) != 0;
+}
+
+}  // namespace
+
+std::optional<FileTimes> fileTimesOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return FileTimes{ticksOf(data.ftCreationTime), ticksOf(data.ftLastWriteTime)};
+}
+
+Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace,
+                         const std::optional<FileTimes>& times) {
     const size_t cut = to.find_last_of(L'\\');
     if (cut == std::wstring::npos) return Placed::Failed;
     const std::wstring source = LongPath(from), target = LongPath(to);
@@ -111,6 +139,8 @@ Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool 
         return Placed::Failed;
     };
     if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) return failed(GetLastError());
+    // On the copy: a copy is made now, whatever the times of its source.
+    if (times && !setFileTimes(part, *times)) return failed(GetLastError());
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(part.c_str(), target.c_str(), flags)) {
         const DWORD code = GetLastError();

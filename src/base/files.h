@@ -46,6 +46,17 @@ std::vector<std::wstring> fileNamesIn(const std::wstring& folder);
 // the folder is gone.
 bool removeFolderAndFiles(const std::wstring& folder);
 
+// A file's creation and last write times, in FILETIME's steps of 100
+// nanoseconds since 1601.
+struct FileTimes {
+    unsigned long long created = 0, written = 0;
+    bool operator==(const FileTimes&) const = default;
+};
+
+// The times of the file at path, for paths of any length; none when they
+// cannot be read, with the system's reason as the last error.
+std::optional<FileTimes> fileTimesOf(const std::wstring& path);
+
 enum class Placed { Yes, TargetExists, Failed };
 
 // Moves a file to another place, for paths of any length and across volumes:
@@ -54,8 +65,10 @@ enum class Placed { Yes, TargetExists, Failed };
 // the target's name only ever holds a whole file. An existing target is
 // replaced only when replace is set; otherwise it stays and the answer is
 // TargetExists. The source is deleted once placed. After Failed, GetLastError
-// gives the system's reason.
-Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace);
+// gives the system's reason. Given times, the file has them before it takes
+// its name, so that nothing watching the folder sees it with others.
+Placed moveFileIntoPlace(const std::wstring& from, const std::wstring& to, bool replace,
+                         const std::optional<FileTimes>& times = std::nullopt);
 
 // Removes the temporary files of placements that a program ended in the
 // middle left in folder (exactly the names moveFileIntoPlace gives), once

@@ -122,11 +122,19 @@ using TargetLost = std::function<void(unsigned long code)>;
 // Puts a finished output at the item's name; a file found there since the
 // name was given is replaced only when the user said so, otherwise the output
 // takes the next free number.
-bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, size_t index, std::wstring out,
-                 const std::wstring& temp, const TargetLost& lost) {
+bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, size_t index,
+                 const std::wstring& src, std::wstring out, const std::wstring& temp, const TargetLost& lost) {
+    std::optional<FileTimes> times;
+    if (settings.keepDates) {
+        times = fileTimesOf(src);
+        if (!times) {
+            job.results->SetSystemCode(index, GetLastError());
+            return false;
+        }
+    }
     // Bounded: each turn gives a name not seen before.
     for (int turn = 0; turn < 1000; ++turn) {
-        switch (moveFileIntoPlace(temp, out, settings.replaceExisting)) {
+        switch (moveFileIntoPlace(temp, out, settings.replaceExisting, times)) {
             case Placed::Yes: job.results->SetOutput(index, out); return true;
             case Placed::Failed: {
                 const DWORD code = GetLastError();
@@ -452,7 +460,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
                                       job.results->SetSystemCode(p.index, GetLastError());
                                       return false;
                                   }
-                                  return placeOutput(settings, job, names, p.index, p.out, temp, lost);
+                                  return placeOutput(settings, job, names, p.index, p.src, p.out, temp, lost);
                               }});
         }
         if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);
@@ -509,7 +517,7 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
     for (size_t i = 0; i < items.size(); ++i) {
         if (job.cancel && job.cancel->IsSet()) break;
         const SrcListItem& item = items[i];
-        const auto out = composeOutputPath(settings, item.Prefix, static_cast<int>(i) + 1, shared.names);
+        const auto out = composeOutputPath(settings, item, static_cast<int>(i) + 1, shared.names);
         // The system cannot tell whether the name is free: never guessed.
         if (!out) {
             fail(i, ItemReason::NoTarget, out.error());
@@ -525,9 +533,18 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
             fail(i, ItemReason::ReadsOtherFile);
             continue;
         }
-        if (!item.Prefix.empty()) {
-            const std::wstring folder = JoinPath({settings.targetPath, item.Prefix});
-            if (!isExistFolder(folder)) makeDirAll(folder);
+        // A prefix's folder, or a source's in the kept tree: made as needed,
+        // and an image whose folder cannot be made fails with the reason.
+        const std::wstring folder = out->substr(0, out->find_last_of(L'\\'));
+        if (foldPathCase(folder) != foldPathCase(CleanPath(settings.targetPath))) {
+            if (!isExistFolder(folder)) {
+                SetLastError(ERROR_SUCCESS);
+                if (!makeDirAll(folder)) {
+                    const DWORD code = GetLastError();
+                    fail(i, ItemReason::NoTarget, code == ERROR_SUCCESS ? ERROR_INVALID_NAME : code);
+                    continue;
+                }
+            }
             tidy(folder);
         }
         std::optional<ImageHeader> header = readImageHeader(item.FullPath());

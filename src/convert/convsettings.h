@@ -19,6 +19,10 @@ enum class ResizeMode { None, Width, Height };
 // The output format.
 enum class OutputFormat { Jpg, Webp, Png };
 
+// What an output's name starts from: the work name, or its source's file
+// name without the extension.
+enum class NameFrom { WorkName, SourceName };
+
 // ".jpg", ".webp" or ".png".
 std::wstring extensionOf(OutputFormat format);
 
@@ -30,6 +34,14 @@ struct ConvSettings {
     const SrcListModel* srcList = nullptr;
     std::wstring targetPath;  // chosen target folder joined with the work name
     std::wstring workName;
+    NameFrom nameFrom = NameFrom::WorkName;
+    // With keepFolders, each output goes into its source's folder relative
+    // to sourceRoot (the folder the list was made from), beneath the job
+    // folder and the prefix's folder; a source outside it goes to those.
+    std::wstring sourceRoot;
+    bool keepFolders = false;
+    // Each output has its source's creation and last write times.
+    bool keepDates = false;
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

@@ -116,6 +116,10 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.srcList = srcList;
     s.targetPath = jobFolderOf(o);
     s.workName = o.workName;
+    s.nameFrom = o.nameFrom;
+    s.keepFolders = o.keepFolders;
+    s.keepDates = o.keepDates;
+    s.sourceRoot = o.sourceText;
     s.hasRandName = o.hasRandName;
     s.hasDate = o.hasDate;
     s.hasCount = o.hasCount;
@@ -139,7 +143,7 @@ std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings) {
     for (const SrcListItem& item : settings.srcList->items) names.AddSource(item.FullPath());
     for (const SrcListItem& item : settings.srcList->items) {
         // A name that cannot be told free fails in the job with its reason.
-        auto out = composeOutputPath(settings, item.Prefix, count++, names);
+        auto out = composeOutputPath(settings, item, count++, names);
         if (out && !out->empty()) outputs.push_back(std::move(*out));
     }
     std::map<std::wstring, std::unordered_set<std::wstring>> present;

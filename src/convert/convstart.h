@@ -15,6 +15,10 @@ class SrcListModel;
 
 // The controls' contents, unconverted.
 struct ConvOptions {
+    NameFrom nameFrom = NameFrom::WorkName;
+    bool keepFolders = false;
+    bool keepDates = false;
+    std::wstring sourceText;   // the source folder's text
     bool hasRandName = false;
     bool hasDate = false;
     bool hasCount = false;

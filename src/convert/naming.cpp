@@ -1,5 +1,6 @@
 #include "convert/naming.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/paths.h"
@@ -46,13 +47,43 @@ std::expected<std::wstring, unsigned long> OutputNames::GiveAgain(const std::wst
     return Give(parts.folder, parts.base, parts.ext);
 }
 
-std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const std::wstring& prefix,
+std::wstring fileStem(const std::wstring& filename) {
+    const size_t dot = filename.find_last_of(L'.');
+    if (dot == std::wstring::npos || dot == 0) return filename;
+    return filename.substr(0, dot);
+}
+
+std::wstring folderBelow(const std::wstring& root, const std::wstring& folder) {
+    auto trimmed = [](std::wstring path) {
+        path = CleanPath(path);
+        while (!path.empty() && path.back() == L'\\') path.pop_back();
+        return path;
+    };
+    const std::wstring base = trimmed(root), path = trimmed(folder);
+    if (base.empty() || path.size() <= base.size() + 1 || path[base.size()] != L'\\') return {};
+    if (foldPathCase(path.substr(0, base.size())) != foldPathCase(base)) return {};
+    return path.substr(base.size() + 1);
+}
+
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const SrcListItem& item,
                                                              int count, OutputNames& names) {
+    const std::wstring& prefix = item.Prefix;
     // The work name names the job's folder; the prefix names a sub-folder.
     if (!isValidFileName(settings.workName) || (!prefix.empty() && !isValidFileName(prefix))) return std::wstring();
-    const std::wstring folder = prefix.empty() ? settings.targetPath : JoinPath({settings.targetPath, prefix});
+    std::wstring folder = prefix.empty() ? settings.targetPath : JoinPath({settings.targetPath, prefix});
+    if (settings.keepFolders) {
+        const std::wstring below = folderBelow(settings.sourceRoot, item.Path);
+        // A source folder Windows cannot name as written (a device name
+        // reached through the long-path form) would put the output elsewhere.
+        for (size_t at = 0; at < below.size();) {
+            const size_t end = std::min(below.find(L'\\', at), below.size());
+            if (!isValidFileName(below.substr(at, end - at))) return std::wstring();
+            at = end + 1;
+        }
+        folder = JoinPath({folder, below});
+    }
 
-    std::wstring base = settings.workName;
+    std::wstring base = settings.nameFrom == NameFrom::SourceName ? fileStem(item.Filename) : settings.workName;
     if (!prefix.empty()) base += L"_" + prefix;
     if (settings.hasRandName) base += L"_" + randByte(4);
     if (settings.hasDate) base += L"_" + dateString();

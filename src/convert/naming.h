@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "convert/convsettings.h"
+#include "srclist/srclistmodel.h"
 
 // The paths a job has given out, and the paths it must never write to, both
 // compared as the file system compares names (ignoring letter case). Hashed,
@@ -48,9 +49,18 @@ private:
     std::unordered_map<std::wstring, int> nextNumber_;
 };
 
-// The output path for one item with the given prefix and running count,
-// recorded in names as taken; empty when the work name, the prefix or the
-// composed file name cannot be a Windows file name as written; the system's
-// error code when it cannot tell whether a name is free.
-std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const std::wstring& prefix, int count,
-                               OutputNames& names);
+// The output path for one item with the given running count, recorded in
+// names as taken; empty when the work name, the item's prefix or the composed
+// file name cannot be a Windows file name as written; the system's error code
+// when it cannot tell whether a name is free.
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& settings, const SrcListItem& item,
+                                                             int count, OutputNames& names);
+
+// The path of folder below root, without separators at either end; empty
+// for root itself and for a folder outside it. Letter case is ignored, as
+// the file system compares names.
+std::wstring folderBelow(const std::wstring& root, const std::wstring& folder);
+
+// A file name without its last extension ("IMG_0001.jpeg" gives "IMG_0001");
+// a name that is all extension (".jpg") stays whole.
+std::wstring fileStem(const std::wstring& filename);

@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "app/mainwin_driver.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
 #include "convert/imagetool.h"
@@ -587,4 +588,161 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
     for (const auto& line : readFakeLog(log))
         if (!line.empty() && line[0] == "start") ++starts;
     EXPECT_EQ(starts, 1u) << "small images share one run";
+}
+
+namespace {
+
+// Every file beneath a folder, by its path relative to it, with what the
+// tool reports of it.
+std::map<std::wstring, std::string> treeUnder(const std::wstring& folder, const std::wstring& relative = L"") {
+    std::map<std::wstring, std::string> out;
+    for (const auto& name : listFiles(relative.empty() ? folder : folder + L"\\" + relative)) {
+        const std::wstring rel = relative.empty() ? name : relative + L"\\" + name;
+        if (isFolder(folder + L"\\" + rel)) out.merge(treeUnder(folder, rel));
+        else out[rel] = identify(folder + L"\\" + rel);
+    }
+    return out;
+}
+
+// Converts the listed images through the window's "변환시작" with the
+// settings the controls show, and gives the end message.
+std::vector<std::wstring> convertThroughTheWindow(mainWin& w, const std::wstring& workName) {
+    typeText(w.workNameEdit, workName);
+    ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+    click(button(w, L"변환시작"));
+    pumpFor(100);
+    return watcher.texts();
+}
+
+}  // namespace
+
+TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src));
+    for (const auto& [name, fixtureName] : {std::pair{L"IMG_0001.jpeg", L"photo.jpg"}, {L"IMG_0001.webp", L"photo.webp"},
+                                            {L"바다.png", L"photo.png"}, {L"scan.bmp", L"photo.bmp"}})
+        writeFile(src + L"\\" + name, readFile(fixture(fixtureName)));
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        ASSERT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
+        const std::wstring job = root / L"out\\trip";
+        EXPECT_EQ(convertThroughTheWindow(w, L"trip"), std::vector<std::wstring>{allConverted(4, job)});
+        const std::map<std::wstring, std::string> want = {{L"IMG_0001.jpg", "JPEG 64 32"},
+                                                          {L"IMG_0001 (1).jpg", "JPEG 64 32"},
+                                                          {L"scan.jpg", "JPEG 64 32"},
+                                                          {L"바다.jpg", "JPEG 64 32"}};
+        EXPECT_EQ(treeUnder(job), want);
+
+        // Back to names from the work name: the job's names as before.
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(0));
+        EXPECT_EQ(convertThroughTheWindow(w, L"work"), std::vector<std::wstring>{allConverted(4, root / L"out\\work")});
+        EXPECT_EQ(treeUnder(root / L"out\\work"),
+                  (std::map<std::wstring, std::string>{{L"work.jpg", "JPEG 64 32"},
+                                                       {L"work (1).jpg", "JPEG 64 32"},
+                                                       {L"work (2).jpg", "JPEG 64 32"},
+                                                       {L"work (3).jpg", "JPEG 64 32"}}));
+    });
+}
+
+TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
+    Watchdog watchdog(150);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    // Two levels, with equal names in sibling folders.
+    const std::pair<const wchar_t*, const wchar_t*> sources[] = {
+        {L"top.jpg", L"photo.jpg"},          {L"2023\\a.jpg", L"photo.jpg"},     {L"2023\\b.png", L"photo.png"},
+        {L"2024\\a.jpg", L"photo4x3.jpg"},   {L"2024\\b.webp", L"photo.webp"},   {L"2024\\여름\\a.bmp", L"photo.bmp"},
+        {L"2024\\여름\\a.png", L"photo.png"}};
+    for (const auto& [name, fixtureName] : sources) {
+        const std::wstring path = src + L"\\" + name;
+        ASSERT_TRUE(makeDirAll(path.substr(0, path.find_last_of(L'\\'))));
+        writeFile(path, readFile(fixture(fixtureName)));
+    }
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 7);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        click(w.keepFoldersCheck);
+        ASSERT_TRUE(w.keepFoldersCheck->Checked());
+        const std::wstring job = root / L"out\\tree";
+        EXPECT_EQ(convertThroughTheWindow(w, L"tree"), std::vector<std::wstring>{allConverted(7, job)});
+        const std::map<std::wstring, std::string> want = {
+            {L"top.jpg", "JPEG 64 32"},          {L"2023\\a.jpg", "JPEG 64 32"},
+            {L"2023\\b.jpg", "JPEG 64 32"},      {L"2024\\a.jpg", "JPEG 128 96"},
+            {L"2024\\b.jpg", "JPEG 64 32"},      {L"2024\\여름\\a.jpg", "JPEG 64 32"},
+            {L"2024\\여름\\a (1).jpg", "JPEG 64 32"}};
+        EXPECT_EQ(treeUnder(job), want);
+
+        // A prefix puts the row's tree under its own folder.
+        int row = 0;
+        while (row < 7 && w.srcCbModel->items[row].FullPath() != src + L"\\2024\\a.jpg") ++row;
+        ASSERT_LT(row, 7);
+        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({row}));
+        typeText(w.prefixEdit, L"best");
+        click(button(w, L"선택된 파일에 적용"));
+        EXPECT_EQ(convertThroughTheWindow(w, L"tree2"), std::vector<std::wstring>{allConverted(7, root / L"out\\tree2")});
+        std::map<std::wstring, std::string> withPrefix = want;
+        withPrefix.erase(L"2024\\a.jpg");
+        withPrefix[L"best\\2024\\a_best.jpg"] = "JPEG 128 96";
+        EXPECT_EQ(treeUnder(root / L"out\\tree2"), withPrefix);
+    });
+}
+
+TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
+    Watchdog watchdog(120);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src + L"\\sub"));
+    // Each source of a day of its own, long past.
+    const std::pair<const wchar_t*, const wchar_t*> sources[] = {
+        {L"a.jpg", L"photo.jpg"}, {L"b.png", L"photo.png"}, {L"sub\\c.webp", L"photo.webp"}};
+    std::map<std::wstring, unsigned long long> written;
+    int day = 1;
+    for (const auto& [name, fixtureName] : sources) {
+        const std::wstring path = src + L"\\" + name;
+        writeFile(path, readFile(fixture(fixtureName)));
+        written[name] = utcTicks(2018, 5, day, 9, 15);
+        ASSERT_TRUE(setFileTimes(path, utcTicks(2018, 4, day++, 8, 0), written[name]));
+    }
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(1));  // WEBP
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        click(w.keepFoldersCheck);
+        click(w.keepDatesCheck);
+        ASSERT_TRUE(w.keepDatesCheck->Checked());
+        const std::wstring job = root / L"out\\dated";
+        EXPECT_EQ(convertThroughTheWindow(w, L"dated"), std::vector<std::wstring>{allConverted(3, job)});
+        for (const auto& [name, when] : written) {
+            const std::wstring out = job + L"\\" + name.substr(0, name.find_last_of(L'.')) + L".webp";
+            const std::optional<FileTimes> times = fileTimesOf(out);
+            ASSERT_TRUE(times.has_value()) << ::testing::PrintToString(out);
+            EXPECT_EQ(times->written, when) << ::testing::PrintToString(out);
+        }
+
+        // Without it, the outputs are of now.
+        click(w.keepDatesCheck);
+        const std::wstring fresh = root / L"out\\fresh";
+        EXPECT_EQ(convertThroughTheWindow(w, L"fresh"), std::vector<std::wstring>{allConverted(3, fresh)});
+        EXPECT_GT(fileTimesOf(fresh + L"\\a.webp").value().written, utcTicks(2025, 1, 1, 0, 0));
+    });
 }

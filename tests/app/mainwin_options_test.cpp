@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/mainwin_driver.h"
+#include "app/sendto.h"
+#include "app/startup.h"
 #include "base/paths.h"
 #include "support/testsupport.h"
 #include "support/windowsupport.h"
@@ -159,4 +161,75 @@ TEST(MainWinOptions, OnlyTheThreeResizeButtonValuesAreResizeModes) {
     } cases[] = {{L"none", ResizeMode::None},    {L"width", ResizeMode::Width}, {L"height", ResizeMode::Height},
                  {L"other", std::nullopt},       {L"Width", std::nullopt},      {L"", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(resizeModeOf(c.value), c.mode) << ::testing::PrintToString(c.value);
+}
+
+TEST(MainWinOptions, TheSendToBoxShowsAddsReplacesAndRemovesTheShortcut) {
+    Watchdog watchdog(60);
+    ComOnThisThread com;
+    TempDir root;
+    const std::wstring sendTo = root / L"SendTo";
+    ASSERT_TRUE(makeDirAll(sendTo));
+    const std::wstring exe = executablePath();
+    // A shortcut left by another copy of the program.
+    ASSERT_TRUE(addSendToShortcut(sendTo, root / L"old\\TiRVO.exe").has_value());
+    mainWin w;
+    w.sendToFolderOf = [&] { return sendTo; };
+    runMain(w, [&] {
+        EXPECT_FALSE(w.sendToCheck->Checked()) << "another copy's shortcut is not ours";
+        click(w.sendToCheck);
+        EXPECT_TRUE(w.sendToCheck->Checked());
+        EXPECT_EQ(foldPathCase(shortcutTarget(sendTo + L"\\TiRVO.lnk")), foldPathCase(exe));
+        click(w.sendToCheck);
+        EXPECT_FALSE(w.sendToCheck->Checked());
+        EXPECT_FALSE(fileExists(sendTo + L"\\TiRVO.lnk"));
+        click(w.sendToCheck);
+        EXPECT_TRUE(fileExists(sendTo + L"\\TiRVO.lnk"));
+    });
+    // The next start shows it as it is.
+    mainWin again;
+    again.sendToFolderOf = [&] { return sendTo; };
+    runMain(again, [&] { EXPECT_TRUE(again.sendToCheck->Checked()); });
+    EXPECT_EQ(listFiles(sendTo), std::vector<std::wstring>{L"TiRVO.lnk"}) << "nothing else written there";
+}
+
+TEST(MainWinOptions, ASendToFolderThatCannotTakeTheShortcutIsNamedAndTheBoxStaysOff) {
+    Watchdog watchdog(60);
+    TempDir root;
+    writeFile(root / L"SendTo", "a file, not a folder");
+    mainWin w;
+    w.sendToFolderOf = [&] { return root / L"SendTo"; };
+    runMain(w, [&] {
+        ScreenWatcher watcher(w.wm->Window()->Handle());
+        click(w.sendToCheck);
+        pumpFor(200);
+        const auto texts = watcher.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(L"보내기 메뉴에 넣지 못했습니다.\n", 0), 0u) << ::testing::PrintToString(texts[0]);
+        EXPECT_FALSE(w.sendToCheck->Checked());
+    });
+}
+
+TEST(MainWinOptions, FilesAndAFolderSentToTheShortcutsTargetAreListed) {
+    Watchdog watchdog(60);
+    ComOnThisThread com;
+    TempDir root;
+    const std::wstring sendTo = root / L"SendTo";
+    ASSERT_TRUE(makeDirAll(sendTo) && makeDirAll(root / L"photos\\sub"));
+    writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(root / L"two.webp", readFile(fixture(L"photo.webp")));
+    writeFile(root / L"photos\\sub\\p.png", readFile(fixture(L"photo.png")));
+    ASSERT_TRUE(addSendToShortcut(sendTo, programPath()).has_value());
+    // Explorer starts the shortcut's target once, with the selection quoted
+    // on its command line.
+    const std::wstring target = shortcutTarget(sendTo + L"\\TiRVO.lnk");
+    ASSERT_EQ(foldPathCase(target), foldPathCase(programPath()));
+    mainWin w;
+    w.startPaths = startPathsOf(L"\"" + target + L"\" \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\" \"" +
+                                root / L"photos" + L"\"");
+    runMain(w, [&] {
+        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 3; }, 10000)) << w.srcCbModel->RowCount();
+        EXPECT_EQ(shownRows(w.srcTv),
+                  (std::vector<std::wstring>{root / L"one.jpg", root / L"two.webp", root / L"photos\\sub\\p.png"}));
+        EXPECT_EQ(w.srcPath->Text(), root / L"photos");
+    });
 }

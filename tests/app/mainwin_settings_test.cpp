@@ -84,6 +84,12 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
             ASSERT_FALSE(w.threadCntSelect->SetCurrentIndex(0));  // 2
             click(w.noEnlargeCheck);
             click(w.stripMetadataCheck);
+            EXPECT_EQ(w.nameFromSelect->Text(), L"작업명칭으로 이름");
+            ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+            EXPECT_FALSE(w.keepFoldersCheck->Checked());
+            click(w.keepFoldersCheck);
+            EXPECT_FALSE(w.keepDatesCheck->Checked());
+            click(w.keepDatesCheck);
             SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
             const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
@@ -114,6 +120,9 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
         EXPECT_EQ(w.threadCntSelect->Text(), L"2");
         EXPECT_TRUE(w.noEnlargeCheck->Checked());
         EXPECT_TRUE(w.stripMetadataCheck->Checked());
+        EXPECT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
+        EXPECT_TRUE(w.keepFoldersCheck->Checked());
+        EXPECT_TRUE(w.keepDatesCheck->Checked());
         const RECT r = windowRect(w);
         EXPECT_EQ(r.left, placed.left);
         EXPECT_EQ(r.top, placed.top);

@@ -70,6 +70,10 @@ TEST(Settings, ADamagedFileGivesTheDefaultsForWhatWasBadAndKeepsTheRest) {
         {"huge height", replaced("height=600", "height=99999999999"), with([](Settings& s) { s.height = 0; })},
         {"odd thread count", replaced("threads=4", "threads=3"), with([](Settings& s) { s.threads = 0; })},
         {"flag neither 0 nor 1", replaced("noEnlarge=1", "noEnlarge=yes"), with([](Settings& s) { s.noEnlarge = false; })},
+        {"unknown naming", replaced("names=source", "names=camera"),
+         with([](Settings& s) { s.nameFrom = NameFrom::WorkName; })},
+        {"folder flag neither 0 nor 1", replaced("keepFolders=1", "keepFolders=2"),
+         with([](Settings& s) { s.keepFolders = false; })},
         {"window with four numbers", replaced("window=40,30,1200,760,0", "window=40,30,1200,760"),
          with([](Settings& s) { s.window.reset(); })},
         {"window too small to use", replaced("window=40,30,1200,760,0", "window=40,30,10,10,0"),
@@ -89,6 +93,27 @@ TEST(Settings, ADamagedFileGivesTheDefaultsForWhatWasBadAndKeepsTheRest) {
          sample},
     };
     for (const Case& c : cases) EXPECT_EQ(parseSettings(c.bytes), c.want) << c.what;
+}
+
+TEST(Settings, AFileOfThePreviousVersionLoadsWithTheNewOptionsOff) {
+    // Exactly what the version before the naming and folder options wrote.
+    const std::string previous =
+        "# TiRVO settings\r\nversion=1\r\nsource=C:\\photos\r\ntarget=D:\\out\r\nformat=JPG\r\nquality=80\r\n"
+        "resize=width\r\nwidth=1024\r\nheight=0\r\nthreads=4\r\nnoEnlarge=1\r\nstripMetadata=1\r\n"
+        "window=10,20,1000,700,0\r\npanes=600,390\r\n";
+    Settings want;
+    want.sourceFolder = L"C:\\photos";
+    want.targetFolder = L"D:\\out";
+    want.format = L"JPG";
+    want.quality = 80;
+    want.resize = ResizeMode::Width;
+    want.width = 1024;
+    want.threads = 4;
+    want.noEnlarge = true;
+    want.stripMetadata = true;
+    want.window = WindowPlace{10, 20, 1000, 700, false};
+    want.panes = {600, 390};
+    EXPECT_EQ(parseSettings(previous), want);
 }
 
 TEST(Settings, AFileThatIsNotThereOrIsAFolderGivesTheDefaults) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/paths.h"
 #include "support/testsupport.h"
 #include "win32/text.h"
 
@@ -70,6 +71,39 @@ TEST(Files, TheTimeANameTellsDecidesOverTheWriteTime) {
             return std::nullopt;
         });
     for (const Case& c : cases) EXPECT_EQ(fileExists(dir / c.name), !c.removed) << win32::Narrow(c.name);
+}
+
+TEST(Files, APlacedFileHasTheTimesGivenAtAnyPathLength) {
+    TempDir dir;
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L'd');
+    ASSERT_TRUE(makeDirAll(deep));
+    const bool creationKept = creationTimesAreKept(dir.path());
+    const FileTimes photo{utcTicks(2019, 7, 30, 12, 0), utcTicks(2021, 3, 1, 8, 30)};
+    struct Case {
+        std::wstring folder;
+        std::optional<FileTimes> times;
+    };
+    const Case cases[] = {{dir.path(), photo}, {deep, photo}, {dir.path(), std::nullopt}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::wstring temp = dir / (L"temp" + std::to_wstring(n) + L".jpg");
+        const std::wstring to = c.folder + L"\\out" + std::to_wstring(n++) + L".jpg";
+        writeFile(temp, "converted");
+        ASSERT_EQ(moveFileIntoPlace(temp, to, false, c.times), Placed::Yes);
+        const std::optional<FileTimes> got = fileTimesOf(to);
+        ASSERT_TRUE(got.has_value());
+        if (c.times) {
+            EXPECT_EQ(got->written, photo.written);
+            if (creationKept) {
+                EXPECT_EQ(got->created, photo.created);
+            }
+        } else {
+            EXPECT_GT(got->written, utcTicks(2025, 1, 1, 0, 0)) << "a fresh file is of now";
+        }
+    }
+    EXPECT_FALSE(fileTimesOf(dir / L"missing.jpg").has_value());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Files, AReadOnlyFileOfOursGoesButOneSharingItsDataWithAnotherNameStays) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/trace.h"
 #include "convert/convjob.h"
@@ -937,3 +938,56 @@ TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
 }
 
 }  // namespace
+
+TEST_F(RealJobTest, KeptFoldersAreMadeBeyondThePathLimitAndOneThatCannotBeFailsOnlyItsImage) {
+    std::wstring deep = src;
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
+    ASSERT_TRUE(makeDirAll(deep));
+    writeFile(deep + L"\\photo.jpg", readFile(fixture(L"photo.jpg")));
+    const std::wstring blocked = src + L"\\blocked";
+    ASSERT_TRUE(makeDirAll(blocked));
+    writeFile(blocked + L"\\photo.png", readFile(fixture(L"photo.png")));
+    model.items = {item(deep, L"photo.jpg"), item(blocked, L"photo.png"), item(src, L"photo.bmp")};
+    settings.targetPath = dir / L"out\\trip";
+    settings.nameFrom = NameFrom::SourceName;
+    settings.keepFolders = true;
+    settings.sourceRoot = src;
+    ASSERT_TRUE(makeDirAll(settings.targetPath));
+    // A file stands where the image's folder would be made.
+    writeFile(settings.targetPath + L"\\blocked", "not a folder");
+    const Reports r = run(settings);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(reasons(settings),
+              (std::vector<ItemReason>{ItemReason::Converted, ItemReason::NoTarget, ItemReason::Converted}));
+    EXPECT_NE(settings.results->Items()[1].systemCode, 0u);
+    EXPECT_EQ(identify(settings.targetPath + deep.substr(src.size()) + L"\\photo.png"), "PNG 64 32");
+    EXPECT_EQ(identify(settings.targetPath + L"\\photo.png"), "PNG 64 32");
+    EXPECT_EQ(readFile(settings.targetPath + L"\\blocked"), "not a folder");
+}
+
+TEST_F(RealJobTest, OutputsTakeTheirSourcesTimesAlsoInSharedRunsAndOverExistingFiles) {
+    const bool creationKept = creationTimesAreKept(dir.path());
+    model.items = {item(src, L"photo.jpg"), item(src, L"photo.png"), item(src, L"photo.bmp"), item(src, L"photo.webp")};
+    std::vector<FileTimes> times;
+    for (int i = 0; i < 4; ++i) {
+        times.push_back({utcTicks(2010 + i, 1, 2, 3, 4), utcTicks(2010 + i, 6, 7, 8, 9)});
+        ASSERT_TRUE(setFileTimes(model.items[i].FullPath(), times.back().created, times.back().written));
+    }
+    settings.targetPath = dir / L"out\\trip";
+    settings.hasCount = true;
+    settings.keepDates = true;
+    settings.replaceExisting = true;
+    ASSERT_TRUE(makeDirAll(settings.targetPath));
+    // A file of today in the way of the first output, replaced.
+    writeFile(settings.targetPath + L"\\0001_trip.png", "older output");
+    run(settings);
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(4, ItemReason::Converted));
+    for (int i = 0; i < 4; ++i) {
+        const auto got = fileTimesOf(settings.targetPath + L"\\000" + std::to_wstring(i + 1) + L"_trip.png");
+        ASSERT_TRUE(got.has_value()) << i;
+        EXPECT_EQ(got->written, times[i].written) << i;
+        if (creationKept) {
+            EXPECT_EQ(got->created, times[i].created) << i;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 #include <set>
 #include <thread>
 #include <vector>
@@ -24,6 +25,17 @@ ConvSettings trip(bool rand = false, bool date = false, bool count = false) {
     s.hasCount = count;
     s.convExt = OutputFormat::Jpg;
     return s;
+}
+
+// An item of the source folder D:\photos with the given prefix.
+SrcListItem photo(const std::wstring& prefix, const std::wstring& name = L"IMG_0001.jpeg",
+                  const std::wstring& folder = L"D:\\photos\\") {
+    return SrcListItem{.Path = folder, .Filename = name, .Prefix = prefix};
+}
+
+std::expected<std::wstring, unsigned long> composeOutputPath(const ConvSettings& s, const std::wstring& prefix, int count,
+                                                             OutputNames& names) {
+    return ::composeOutputPath(s, photo(prefix), count, names);
 }
 
 bool matches(const std::wstring& text, const std::wstring& pattern) {
@@ -184,6 +196,140 @@ TEST(OutputNaming, OnlyFilesTheSystemReportsCountAsTaken) {
     EXPECT_EQ(names.Give(dir.path(), L"trip", L".jpg"), dir / L"trip (1).jpg");
     EXPECT_EQ(names.Give(dir.path(), L"new", L".jpg"), dir / L"new.jpg");
     EXPECT_EQ(names.Give(deep, L"trip", L".jpg"), deep + L"\\trip (1).jpg");
+}
+
+TEST(OutputNaming, SourceNamesStartFromTheSourcesFileName) {
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* prefix;
+        bool count;
+        const wchar_t* want;
+    };
+    const Case cases[] = {
+        {L"IMG_0001.jpeg", L"", false, L"D:\\out\\trip\\IMG_0001.jpg"},
+        {L"IMG_0002.JPG", L"", false, L"D:\\out\\trip\\IMG_0002.jpg"},
+        {L"holiday.photo.png", L"", false, L"D:\\out\\trip\\holiday.photo.jpg"},
+        {L"사진.webp", L"beach", false, L"D:\\out\\trip\\beach\\사진_beach.jpg"},
+        {L"scan.bmp", L"", true, L"D:\\out\\trip\\0007_scan.jpg"},
+        {L".jpg", L"", false, L"D:\\out\\trip\\.jpg.jpg"},
+    };
+    for (const Case& c : cases) {
+        ConvSettings s = trip(false, false, c.count);
+        s.nameFrom = NameFrom::SourceName;
+        OutputNames names;
+        EXPECT_EQ(::composeOutputPath(s, photo(c.prefix, c.file), 7, names), c.want) << win32::Narrow(c.file);
+    }
+}
+
+TEST(OutputNaming, SourceNamesAreNumberedOnlyWhenTwoOutputsMeet) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.convExt = OutputFormat::Webp;
+    OutputNames names;
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"a.jpg", L"D:\\out\\trip\\a.webp"},
+        {L"b.jpg", L"D:\\out\\trip\\b.webp"},
+        // The same name from another folder, another format, another case.
+        {L"a.jpg", L"D:\\out\\trip\\a (1).webp"},
+        {L"a.png", L"D:\\out\\trip\\a (2).webp"},
+        {L"B.webp", L"D:\\out\\trip\\B (1).webp"},
+        {L"c.bmp", L"D:\\out\\trip\\c.webp"},
+    };
+    int count = 1;
+    for (const auto& [file, want] : cases)
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", file, count % 2 ? L"D:\\photos\\" : L"D:\\other\\"), count++, names),
+                  want)
+            << win32::Narrow(file);
+}
+
+TEST(OutputNaming, ASourceNameWindowsCannotHoldIsRefused) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    for (const wchar_t* file : {L"CON.jpg", L"aux.png", L"Com1.webp"}) {
+        OutputNames names;
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", file), 1, names), L"") << win32::Narrow(file);
+    }
+}
+
+TEST(OutputNaming, KeptFoldersMirrorTheSourceTreeAndNumberWithinEachFolder) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = true;
+    s.sourceRoot = L"D:\\photos";
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* file;
+        const wchar_t* prefix;
+        const wchar_t* want;
+    };
+    const Case cases[] = {
+        {L"D:\\photos\\", L"a.jpg", L"", L"D:\\out\\trip\\a.jpg"},
+        {L"D:\\photos\\2023\\", L"a.jpg", L"", L"D:\\out\\trip\\2023\\a.jpg"},
+        {L"D:\\photos\\2024\\", L"a.jpg", L"", L"D:\\out\\trip\\2024\\a.jpg"},
+        {L"D:\\photos\\2024\\", L"a.png", L"", L"D:\\out\\trip\\2024\\a (1).jpg"},
+        {L"D:\\photos\\2024\\여름\\", L"a.jpg", L"", L"D:\\out\\trip\\2024\\여름\\a.jpg"},
+        // Folders equal but for letter case are one folder.
+        {L"D:\\PHOTOS\\2023\\", L"A.webp", L"", L"D:\\out\\trip\\2023\\A (1).jpg"},
+        {L"d:\\photos\\Summer\\", L"b.jpg", L"", L"D:\\out\\trip\\Summer\\b.jpg"},
+        {L"D:\\photos\\summer\\", L"B.jpg", L"", L"D:\\out\\trip\\summer\\B (1).jpg"},
+        // Under the prefix's folder.
+        {L"D:\\photos\\2023\\", L"a.jpg", L"beach", L"D:\\out\\trip\\beach\\2023\\a_beach.jpg"},
+        {L"D:\\photos\\", L"a.jpg", L"beach", L"D:\\out\\trip\\beach\\a_beach.jpg"},
+        // Outside the source folder: into the job folder, as without the tree.
+        {L"E:\\other\\", L"c.jpg", L"", L"D:\\out\\trip\\c.jpg"},
+        {L"D:\\photos2\\x\\", L"d.jpg", L"", L"D:\\out\\trip\\d.jpg"},
+    };
+    OutputNames names;
+    int count = 1;
+    for (const Case& c : cases)
+        EXPECT_EQ(::composeOutputPath(s, photo(c.prefix, c.file, c.folder), count++, names), c.want)
+            << win32::Narrow(c.folder) << win32::Narrow(c.file);
+
+    // Names from the work name are numbered within each folder alike.
+    s.nameFrom = NameFrom::WorkName;
+    OutputNames work;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\x\\"), 1, work), L"D:\\out\\trip\\x\\trip.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"b.jpg", L"D:\\photos\\y\\"), 2, work), L"D:\\out\\trip\\y\\trip.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"c.jpg", L"D:\\photos\\x\\"), 3, work), L"D:\\out\\trip\\x\\trip (1).jpg");
+
+    // Without the tree every output is in the job folder.
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = false;
+    OutputNames flat;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\x\\"), 1, flat), L"D:\\out\\trip\\a.jpg");
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\y\\"), 2, flat), L"D:\\out\\trip\\a (1).jpg");
+}
+
+TEST(OutputNaming, KeptFoldersBeyondTheShortPathLimitAndFoldersWindowsCannotName) {
+    ConvSettings s = trip();
+    s.nameFrom = NameFrom::SourceName;
+    s.keepFolders = true;
+    s.sourceRoot = L"D:\\photos\\";
+    std::wstring deep;
+    while (deep.size() < 400) deep += std::wstring(60, L'd') + L"\\";
+    OutputNames names;
+    EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", L"D:\\photos\\" + deep), 1, names),
+              L"D:\\out\\trip\\" + deep + L"a.jpg");
+    for (const wchar_t* folder : {L"CON", L"aux.", L"x\\nul", L"trail ", L"Lpt3"}) {
+        OutputNames fresh;
+        EXPECT_EQ(::composeOutputPath(s, photo(L"", L"a.jpg", std::wstring(L"D:\\photos\\") + folder + L"\\"), 1, fresh), L"")
+            << win32::Narrow(folder);
+    }
+}
+
+TEST(OutputNaming, FolderBelowARoot) {
+    const std::tuple<const wchar_t*, const wchar_t*, const wchar_t*> cases[] = {
+        {L"D:\\photos", L"D:\\photos\\", L""},
+        {L"D:\\photos\\", L"D:\\photos\\a\\b\\", L"a\\b"},
+        {L"d:\\Photos", L"D:\\PHOTOS\\a\\", L"a"},
+        {L"D:\\", L"D:\\a\\", L"a"},
+        {L"D:\\photos", L"D:\\photos2\\a\\", L""},
+        {L"D:\\photos", L"E:\\photos\\a\\", L""},
+        {L"", L"D:\\photos\\a\\", L""},
+        {L"\\\\server\\share\\p", L"\\\\server\\share\\p\\q\\", L"q"},
+    };
+    for (const auto& [root, folder, want] : cases)
+        EXPECT_EQ(folderBelow(root, folder), want) << win32::Narrow(root) << " " << win32::Narrow(folder);
 }
 
 TEST(RandByte, GivesLowerCaseHexOfTwiceTheLength) {

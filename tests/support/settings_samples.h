@@ -19,6 +19,9 @@ inline Settings settingsSample(int which) {
         s.threads = 4;
         s.noEnlarge = true;
         s.stripMetadata = false;
+        s.nameFrom = NameFrom::SourceName;
+        s.keepFolders = true;
+        s.keepDates = false;
         s.window = WindowPlace{40, 30, 1200, 760, false};
         s.panes = {700, 495};
     } else {
@@ -32,6 +35,9 @@ inline Settings settingsSample(int which) {
         s.threads = 2;
         s.noEnlarge = false;
         s.stripMetadata = true;
+        s.nameFrom = NameFrom::WorkName;
+        s.keepFolders = false;
+        s.keepDates = true;
         s.window = WindowPlace{-8, -8, 1936, 1056, true};
         s.panes = {1, 2, 3};
     }

@@ -69,6 +69,43 @@ FILETIME lastWriteTime(const std::wstring& path) {
     return a.ftLastWriteTime;
 }
 
+bool setFileTimes(const std::wstring& path, unsigned long long created, unsigned long long written) {
+    const HANDLE f = CreateFileW(LongPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    const FILETIME c{static_cast<DWORD>(created), static_cast<DWORD>(created >> 32)};
+    const FILETIME w{static_cast<DWORD>(written), static_cast<DWORD>(written >> 32)};
+    const bool set = SetFileTime(f, &c, nullptr, &w) != 0;
+    CloseHandle(f);
+    return set;
+}
+
+unsigned long long utcTicks(int year, int month, int day, int hour, int minute) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(year);
+    st.wMonth = static_cast<WORD>(month);
+    st.wDay = static_cast<WORD>(day);
+    st.wHour = static_cast<WORD>(hour);
+    st.wMinute = static_cast<WORD>(minute);
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    return (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+bool creationTimesAreKept(const std::wstring& folder) {
+    const std::wstring probe = folder + L"\\creation-probe.txt";
+    writeFile(probe, "x");
+    // Apart from the write time, which Wine shows as the creation time.
+    const unsigned long long then = utcTicks(2001, 2, 3, 4, 5);
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    const bool kept = setFileTimes(probe, then, utcTicks(2002, 3, 4, 5, 6)) &&
+                      GetFileAttributesExW(probe.c_str(), GetFileExInfoStandard, &a) &&
+                      ((static_cast<unsigned long long>(a.ftCreationTime.dwHighDateTime) << 32) |
+                       a.ftCreationTime.dwLowDateTime) == then;
+    DeleteFileW(probe.c_str());
+    return kept;
+}
+
 void ageFile(const std::wstring& path, int hours) {
     const HANDLE f =
         CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

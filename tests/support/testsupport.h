@@ -3,6 +3,7 @@
 // stand-in image tool.
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <optional>
 
@@ -41,9 +42,31 @@ void writeFile(const std::wstring& path, const std::string& bytes);
 bool fileExists(const std::wstring& path);
 std::uint64_t fileSize(const std::wstring& path);
 FILETIME lastWriteTime(const std::wstring& path);
+// The file's creation and last write times set as given (FILETIME steps);
+// false when the system refused.
+bool setFileTimes(const std::wstring& path, unsigned long long created, unsigned long long written);
+// The FILETIME steps of a moment in UTC.
+unsigned long long utcTicks(int year, int month, int day, int hour, int minute);
+// Whether the file system here keeps a creation time it is given (Wine's
+// does not: it shows another).
+bool creationTimesAreKept(const std::wstring& folder);
 // Puts the file's last write time the given number of hours in the past.
 void ageFile(const std::wstring& path, int hours);
 std::vector<std::wstring> listFiles(const std::wstring& dir);
+
+// COM on the calling thread for the object's life.
+class ComOnThisThread {
+public:
+    ComOnThisThread() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComOnThisThread() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComOnThisThread(const ComOnThisThread&) = delete;
+    ComOnThisThread& operator=(const ComOnThisThread&) = delete;
+
+private:
+    HRESULT hr_;
+};
 
 // Sets an environment variable (none removes it) and restores it when it goes.
 class EnvironmentOverride {
