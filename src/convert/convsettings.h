@@ -51,6 +51,9 @@ struct ConvSettings {
     ResizeMode workType = ResizeMode::None;
     OutputOptions outputs;
     int convQuality = 0;
+    // The largest JPG or WEBP output in KB (1024 bytes); 0 for no limit. The
+    // quality then is the highest at or below convQuality that keeps within it.
+    int maxKB = 0;
     int threadLimitCnt = 0;
     // Files already at an output's name: replaced only when the user said so;
     // otherwise the new output takes the next free number past them.
