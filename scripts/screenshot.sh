@@ -23,7 +23,7 @@ if [[ "${1:-}" == --shoot ]]; then
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$samples")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
   # The window is centred on the 1600 × 900 desktop; the fourth row is the WebP sample.
-  xdotool mousemove 400 389 click 1
+  xdotool mousemove 400 445 click 1
   sleep 3
   xdotool key Right
   sleep "${PREVIEW_WAIT:-5}"
@@ -38,11 +38,11 @@ if [[ "${1:-}" == --shoot-progress ]]; then
   wine explorer /desktop=tirvo,1600x900 "$root/build/TiRVO.exe" "$(winepath -w "$photos")" >/dev/null 2>&1 </dev/null &
   sleep "${SHOT_WAIT:-12}"
   # "원본경로사용", the work name's edit, then "변환시작".
-  xdotool mousemove 965 151 click 1
+  xdotool mousemove 724 151 click 1
   sleep 1
   xdotool mousemove 227 264 click 1
   xdotool type --delay 50 "sample"
-  xdotool mousemove 886 292 click 1
+  xdotool mousemove 696 348 click 1
   sleep "${PROGRESS_WAIT:-25}"
   import -window root -crop 1600x900+0+0 "$root/docs/progress.png"
   exit 0

@@ -101,6 +101,9 @@ std::wstring reasonText(const ItemResult& r) {
         case ItemReason::Cancelled: return L"취소되어 변환하지 않았습니다";
         case ItemReason::NoTarget: return L"결과 폴더에 쓸 수 없습니다 (" + systemReason(r.systemCode) + L")";
         case ItemReason::NoMemory: return L"메모리가 부족해 변환하지 못했습니다";
+        case ItemReason::TooLarge:
+            return L"최대 크기에 맞출 수 없습니다 (가장 작게 만든 크기 " +
+                   std::to_wstring((r.smallestBytes + 1023) / 1024) + L" KB)";
         case ItemReason::ReadsOtherFile:
             return L"다른 파일을 읽어 결과에 넣게 하는 PNG 텍스트(profile)가 있어 변환하지 않았습니다";
         case ItemReason::ImplausibleSize:

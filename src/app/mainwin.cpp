@@ -148,14 +148,6 @@ void mainWin::InitImageSizeForm() {
              L"1440", L"1600"},
             &mainWin::OnHeightSelectChanged);
     noEnlargeCheck = wm->CheckBox(L"확대하지 않음", false, [this] { OnNoEnlargeChanged(); });
-
-    wm->Label(L"이미지 퀄리티:");
-    std::vector<std::wstring> qualities;
-    for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
-    qualitySelect = wm->DropDownBox(qualities, 5);
-
-    wm->Label(L"변환포맷:");
-    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, 1);
     wm->HSpacer();
     wm->End();
 }
@@ -166,20 +158,39 @@ void mainWin::InitOptionForm() {
     wm->Label(L"작업명칭:");
     workNameEdit = wm->LineEdit(L"");
     nameFromSelect = wm->DropDownBox({L"작업명칭으로 이름", L"원본 파일 이름"}, 0);
+    // Room for the longer choice beside the arrow.
+    fixWidth(nameFromSelect, 130);
     wm->Label(L"Prefix:");
     prefixEdit = wm->LineEdit(L"");
     hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
     hasCountCheck = wm->CheckBox(L"카운트포함", false, nullptr);
     hasDateCheck = wm->CheckBox(L"날짜포함", false, nullptr);
-    stripMetadataCheck = wm->CheckBox(L"메타데이터 지우기", false, nullptr);
+    wm->End();
+
+    // The format and its size, and the work's threads: one row, so that the
+    // window fits a screen 1024 pixels wide.
+    wm->Composite(LayoutKind::Horizontal);
+    wm->Label(L"변환포맷:");
+    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, 1);
+    convFormatSelect->CurrentIndexChanged().Attach([this] { OnFormatChanged(); });
+    wm->Label(L"이미지 퀄리티:");
+    std::vector<std::wstring> qualities;
+    for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
+    qualitySelect = wm->DropDownBox(qualities, 5);
+    wm->Label(L"최대 크기(KB):");
+    maxKBEdit = wm->NumberEdit(0);
+    logFailure(maxKBEdit->SetRange(0, kMaxSizeLimitKB), L"bounding the size limit");
+    fixWidth(maxKBEdit, 70);
     wm->Label(L"작업스레드수:");
     const std::vector<std::wstring> limits = getThreadLimitSelectStr();
     threadCntSelect = wm->DropDownBox(limits);
     logFailure(threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1),
                L"choosing the default thread count");
+    wm->HSpacer();
     wm->End();
 
     wm->Composite(LayoutKind::Horizontal);
+    stripMetadataCheck = wm->CheckBox(L"메타데이터 지우기", false, nullptr);
     keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
     keepDatesCheck = wm->CheckBox(L"원본 날짜 유지", false, nullptr);
     // A user's click only: the box is also set to show the folder's state.
@@ -289,6 +300,7 @@ Settings mainWin::currentSettings() {
     s.nameFrom = nameFromOf(nameFromSelect);
     s.keepFolders = keepFoldersCheck->Checked();
     s.keepDates = keepDatesCheck->Checked();
+    s.maxKB = static_cast<int>(std::clamp<double>(maxKBEdit->Value(), 0, kMaxSizeLimitKB));
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
     if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
@@ -325,6 +337,8 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
     stripMetadataCheck->SetChecked(s.stripMetadata);
     keepFoldersCheck->SetChecked(s.keepFolders);
     keepDatesCheck->SetChecked(s.keepDates);
+    logFailure(maxKBEdit->SetValue(s.maxKB), L"showing the remembered size limit");
+    OnFormatChanged();
     logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
                L"choosing the remembered naming");
     if (s.window) {

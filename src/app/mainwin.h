@@ -52,6 +52,8 @@ public:
     // "확대하지 않음": an image already smaller than the target keeps its size.
     CheckBox* noEnlargeCheck = nullptr;
     ComboBox* qualitySelect = nullptr;
+    // "최대 크기(KB):": the size limit of JPG and WEBP outputs, off for PNG.
+    NumberEdit* maxKBEdit = nullptr;
     ComboBox* convFormatSelect = nullptr;
     LineEdit* workNameEdit = nullptr;
     // "작업명칭으로 이름" or "원본 파일 이름": what output names start from.
@@ -178,6 +180,8 @@ public:
     void OnSendToClicked();
     // The box as the Send To folder is now.
     void showSendTo();
+    // The size limit's edit, on only for a format that has a quality.
+    void OnFormatChanged();
     // The preview shown again as the changed "확대하지 않음" gives it.
     void OnNoEnlargeChanged();
 

@@ -53,6 +53,7 @@ void mainWin::convProc() {
     o.height = heightEdit->Value();
     o.workName = workNameEdit->Text();
     o.qualityText = qualitySelect->Text();
+    o.maxKB = maxKBEdit->Value();
     o.targetText = targetPath->Text();
     o.outputs = {.noEnlarge = noEnlargeCheck->Checked(), .stripMetadata = stripMetadataCheck->Checked()};
     if (std::optional<StartProblem> problem = checkConvStart(o)) {

@@ -65,6 +65,8 @@ ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
     return *mode;
 }
 
+void mainWin::OnFormatChanged() { maxKBEdit->SetEnabled(convFormatSelect->Text() != L"PNG"); }
+
 void mainWin::showSendTo() {
     const std::wstring folder = sendToFolderOf();
     sendToCheck->SetChecked(!folder.empty() && hasSendToShortcut(folder, executablePath()));

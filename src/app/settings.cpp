@@ -93,6 +93,8 @@ Settings parseSettings(const std::string& bytes) {
             if (auto v = flag(value)) s.keepFolders = *v;
         } else if (key == "keepDates") {
             if (auto v = flag(value)) s.keepDates = *v;
+        } else if (key == "maxKB") {
+            if (auto v = intIn(value, 0, kMaxSizeLimitKB)) s.maxKB = *v;
         } else if (key == "window") {
             // x, y, width, height, maximised.
             auto v = intList(value, -kMaxSettingsSide, kMaxSettingsSide);
@@ -121,6 +123,7 @@ std::string formatSettings(const Settings& s) {
     put("names", s.nameFrom == NameFrom::SourceName ? "source" : "work");
     put("keepFolders", s.keepFolders ? "1" : "0");
     put("keepDates", s.keepDates ? "1" : "0");
+    put("maxKB", std::to_string(s.maxKB));
     if (s.window)
         put("window", std::to_string(s.window->x) + "," + std::to_string(s.window->y) + "," +
                           std::to_string(s.window->width) + "," + std::to_string(s.window->height) + "," +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convsettings.h"
+#include "convert/convstart.h"
 
 // The main window's place on the desktop when not maximised, in pixels.
 struct WindowPlace {
@@ -31,6 +32,7 @@ struct Settings {
     NameFrom nameFrom = NameFrom::WorkName;
     bool keepFolders = false;
     bool keepDates = false;
+    int maxKB = 0;  // the size limit of JPG and WEBP outputs; 0 for none
     std::optional<WindowPlace> window;
     std::vector<int> panes;  // the splitter's pane sizes, in pixels
     bool operator==(const Settings&) const = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -156,6 +157,11 @@ bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& 
     return false;
 }
 
+// A -define standing just before the output, the last argument.
+void withDefine(std::vector<std::wstring>& args, const std::wstring& define) {
+    args.insert(args.end() - 1, {L"-define", define});
+}
+
 // The images not yet converted, and the runs at work on them. Workers take
 // runs as soon as theirs has ended; the job's thread reports the count.
 class Schedule {
@@ -308,6 +314,11 @@ public:
         return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate, settings_.outputs);
     }
     std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
+
+    // The size limit in bytes; 0 for none.
+    std::uint64_t limitBytes() const {
+        return settings_.convExt == OutputFormat::Png ? 0 : static_cast<std::uint64_t>(std::max(0, settings_.maxKB)) * 1024;
+    }
     const Planned& planned(size_t k) const { return planned_[k]; }
     const ConvRun& Job() const { return job_; }
 
@@ -425,6 +436,43 @@ bool removeUnwantedPngText(const ConvSettings& settings, const std::wstring& tem
     return !pngTextNamesAFile(temp) || removePngText(temp, PngText::NamingAFile);
 }
 
+// Places an output only when it is within the limit. One over it is made once
+// more with the writer's own search for a file size: the JPEG writer's finds
+// the highest quality up to the one given that fits, the WebP writer's the
+// quality nearest the size. Asked only then: given a size that the output at
+// the chosen quality is under, the WebP writer raises the quality past the
+// chosen one, and the JPEG writer lowers it by a step at the price of
+// several encodings.
+OutputPlacer withinLimit(const ConvSettings& settings, const ConvRun& job, size_t index, std::uint64_t limit,
+                         std::vector<std::wstring> args, OutputPlacer place) {
+    return [&settings, &job, index, limit, args = std::move(args), place = std::move(place)](const std::wstring& temp) {
+        const std::optional<std::uint64_t> size = fileSizeOf(temp);
+        if (!size) return false;
+        if (*size <= limit) return place(temp);
+        std::uint64_t smallest = *size;
+        std::vector<std::wstring> again = args;
+        withDefine(again, (settings.convExt == OutputFormat::Webp ? L"webp:target-size=" : L"jpeg:extent=") +
+                              std::to_wstring(limit));
+        bool fitted = false;
+        const ToolOutcome second = runImageTool(
+            std::move(again),
+            [&](const std::wstring& output) {
+                const std::optional<std::uint64_t> made = fileSizeOf(output);
+                if (!made) return false;
+                smallest = std::min(smallest, *made);
+                fitted = *made <= limit;
+                return fitted && place(output);
+            },
+            job.cancel ? job.cancel->Handle() : nullptr);
+        if (second.ok()) return true;
+        // Within the limit but not placed, or not made at all: not a matter
+        // of size.
+        if (fitted || second.result != ToolResult::NotPlaced) return false;
+        job.results->TooLarge(index, smallest);
+        return false;
+    };
+}
+
 // Converts the images of one run and records what became of each.
 void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& names, const std::vector<size_t>& run) {
     const ConvRun& job = schedule.Job();
@@ -454,14 +502,17 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         for (size_t k : run) {
             const Planned& p = schedule.planned(k);
             sources.emplace_back(p.src);
-            images.push_back({schedule.argsOf(k, sources.back().Path()),
-                              [&settings, &job, &names, p, lost](const std::wstring& temp) {
-                                  if (!removeUnwantedPngText(settings, temp)) {
-                                      job.results->SetSystemCode(p.index, GetLastError());
-                                      return false;
-                                  }
-                                  return placeOutput(settings, job, names, p.index, p.src, p.out, temp, lost);
-                              }});
+            std::vector<std::wstring> args = schedule.argsOf(k, sources.back().Path());
+            OutputPlacer place = [&settings, &job, &names, p, lost](const std::wstring& temp) {
+                if (!removeUnwantedPngText(settings, temp)) {
+                    job.results->SetSystemCode(p.index, GetLastError());
+                    return false;
+                }
+                return placeOutput(settings, job, names, p.index, p.src, p.out, temp, lost);
+            };
+            if (const std::uint64_t limit = schedule.limitBytes(); limit > 0)
+                place = withinLimit(settings, job, p.index, limit, args, std::move(place));
+            images.push_back({std::move(args), std::move(place)});
         }
         if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =

@@ -4,6 +4,7 @@
 // completion.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ enum class ItemReason {
     NoMemory,        // the job ran out of memory before the item was converted
     ReadsOtherFile,  // a PNG whose text asks the tool to read another file into the output
     ImplausibleSize, // the header claims far more pixels than the file could carry (claimed)
+    TooLarge,        // no output within the size limit even at the lowest quality (smallestBytes)
 };
 
 struct ItemResult {
@@ -33,7 +35,8 @@ struct ItemResult {
     ItemReason reason = ItemReason::NotRun;
     unsigned long exitStatus = 0;
     unsigned long systemCode = 0;  // the system's error, where the reason has one
-    PixelSize claimed;             // the size the header claims, where the reason is that
+    PixelSize claimed;                // the size the header claims, for ImplausibleSize
+    std::uint64_t smallestBytes = 0;  // the smallest output made, for TooLarge
     bool ok() const { return reason == ItemReason::Converted; }
 };
 
@@ -50,7 +53,9 @@ public:
     }
     void Finish(size_t index, ItemReason reason, unsigned long exitStatus = 0) {
         std::lock_guard lock(mutex_);
-        if (index >= items_.size()) return;
+        // An output found too large was refused by its placement: that is
+        // what became of it, not the refusal.
+        if (index >= items_.size() || items_[index].reason == ItemReason::TooLarge) return;
         items_[index].reason = reason;
         items_[index].exitStatus = exitStatus;
     }
@@ -62,6 +67,13 @@ public:
     void SetSystemCode(size_t index, unsigned long code) {
         std::lock_guard lock(mutex_);
         if (index < items_.size()) items_[index].systemCode = code;
+    }
+    // No output of the item fits the size limit; the smallest made had bytes.
+    void TooLarge(size_t index, std::uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (index >= items_.size()) return;
+        items_[index].reason = ItemReason::TooLarge;
+        items_[index].smallestBytes = bytes;
     }
     // After a stop: what was not converted, was not because of it.
     void CancelUnfinished() {

@@ -51,6 +51,9 @@ struct ConvSettings {
     ResizeMode workType = ResizeMode::None;
     OutputOptions outputs;
     int convQuality = 0;
+    // The largest JPG or WEBP output in KB (1024 bytes); 0 for no limit. The
+    // quality then is the highest at or below convQuality that keeps within it.
+    int maxKB = 0;
     int threadLimitCnt = 0;
     // The memory and disk the job's runs of the tool may hold together; none
     // for what the machine can give when the job starts.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -129,6 +130,8 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
     s.workType = o.workType;
     s.outputs = o.outputs;
     s.convQuality = clampToInt(parseDecimal(o.qualityText).value_or(0));
+    // PNG is lossless: no quality to lower for a size.
+    s.maxKB = s.convExt == OutputFormat::Png ? 0 : std::clamp(truncated(o.maxKB), 0, kMaxSizeLimitKB);
     s.threadLimitCnt = clampToInt(parseDecimal(o.threadText).value_or(0));
     return s;
 }

@@ -13,6 +13,9 @@
 
 class SrcListModel;
 
+// The largest size limit a job takes, in KB.
+inline constexpr int kMaxSizeLimitKB = 100000;
+
 // The controls' contents, unconverted.
 struct ConvOptions {
     NameFrom nameFrom = NameFrom::WorkName;
@@ -29,6 +32,7 @@ struct ConvOptions {
     double height = 0;
     std::wstring workName;
     std::wstring qualityText;
+    double maxKB = 0;          // the size limit's edit; 0 for none
     std::wstring targetText;   // the target folder's text
     OutputOptions outputs;     // not enlarging, leaving out the metadata
 };

@@ -746,3 +746,46 @@ TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
         EXPECT_GT(fileTimesOf(fresh + L"\\a.webp").value().written, utcTicks(2025, 1, 1, 0, 0));
     });
 }
+
+TEST(MainWinConvert, ASizeLimitThroughTheWindow) {
+    Watchdog watchdog(280);
+    useRealMagick();
+    TempDir root;
+    const std::wstring src = root / L"원본";
+    ASSERT_TRUE(makeDirAll(src));
+    for (const wchar_t* name : {L"camera1.jpg", L"camera2.jpg"}) writeFile(src + L"\\" + name, readFile(fixture(name)));
+    mainWin w;
+    w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
+    runMain(w, [&] {
+        click(w.btnSrcPath);
+        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
+        typeText(w.targetPath, root / L"out");
+        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
+        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG: no quality to lower
+        EXPECT_FALSE(IsWindowEnabled(w.maxKBEdit->Handle()));
+        for (const auto& [format, ext] : {std::pair{0, L".jpg"}, std::pair{1, L".webp"}}) {
+            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(format));
+            EXPECT_TRUE(IsWindowEnabled(w.maxKBEdit->Handle()));
+            ASSERT_FALSE(w.maxKBEdit->SetValue(60));
+            const std::wstring job = root / (std::wstring(L"out\\fit") + ext);
+            EXPECT_EQ(convertThroughTheWindow(w, std::wstring(L"fit") + ext), std::vector<std::wstring>{allConverted(2, job)});
+            for (const wchar_t* name : {L"camera1", L"camera2"}) {
+                const std::wstring out = job + L"\\" + name + ext;
+                EXPECT_TRUE(fileExists(out)) << ::testing::PrintToString(out);
+                EXPECT_LE(fileSize(out), 60u * 1024) << ::testing::PrintToString(out);
+            }
+
+            // Nothing fits in 1 KB: every image named, nothing placed.
+            ASSERT_FALSE(w.maxKBEdit->SetValue(1));
+            const std::wstring none = root / (std::wstring(L"out\\none") + ext);
+            const std::vector<std::wstring> texts = convertThroughTheWindow(w, std::wstring(L"none") + ext);
+            ASSERT_EQ(texts.size(), 1u);
+            const std::wregex named(L"이미지 2개 중 0개를 변환했습니다\\.\\n.*\\n\\n2개를 변환하지 못했습니다\\.\\n"
+                                    L"camera1\\.jpg: 최대 크기에 맞출 수 없습니다 \\(가장 작게 만든 크기 [0-9]+ KB\\)\\n"
+                                    L"camera2\\.jpg: 최대 크기에 맞출 수 없습니다 \\(가장 작게 만든 크기 [0-9]+ KB\\)"
+                                    L"\\n\\n작업 폴더를 열까요\\?");
+            EXPECT_TRUE(std::regex_match(texts[0], named)) << ::testing::PrintToString(texts[0]);
+            EXPECT_TRUE(listFiles(none).empty());
+        }
+    });
+}

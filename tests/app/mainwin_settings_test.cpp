@@ -90,6 +90,8 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
             click(w.keepFoldersCheck);
             EXPECT_FALSE(w.keepDatesCheck->Checked());
             click(w.keepDatesCheck);
+            EXPECT_EQ(w.maxKBEdit->Value(), 0);
+            ASSERT_FALSE(w.maxKBEdit->SetValue(250));
             SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
             const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
@@ -123,6 +125,8 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
         EXPECT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
         EXPECT_TRUE(w.keepFoldersCheck->Checked());
         EXPECT_TRUE(w.keepDatesCheck->Checked());
+        EXPECT_EQ(w.maxKBEdit->Value(), 250);
+        EXPECT_FALSE(IsWindowEnabled(w.maxKBEdit->Handle())) << "off for PNG";
         const RECT r = windowRect(w);
         EXPECT_EQ(r.left, placed.left);
         EXPECT_EQ(r.top, placed.top);

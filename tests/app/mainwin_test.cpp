@@ -692,3 +692,90 @@ TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
         EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg"}));
     });
 }
+
+namespace {
+
+// The visible controls of a window that hold no others, with their screen
+// rectangles: what a user sees of it (a part sized to nothing is not seen). A group box's frame, drawn around its
+// contents, is no control of its own here.
+std::vector<std::pair<HWND, RECT>> visibleLeaves(HWND window) {
+    std::vector<std::pair<HWND, RECT>> leaves;
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+            const bool frame = std::wstring(cls) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
+            RECT r;
+            GetWindowRect(h, &r);
+            if (!IsWindowVisible(h) || IsRectEmpty(&r) || frame || GetWindow(h, GW_CHILD)) return TRUE;
+            reinterpret_cast<std::vector<std::pair<HWND, RECT>>*>(p)->emplace_back(h, r);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&leaves));
+    return leaves;
+}
+
+// The width a button's or label's text takes in its own font, with a check
+// box's or radio button's box and gap.
+int textWidth(HWND control) {
+    wchar_t text[256] = {};
+    const int n = GetWindowTextW(control, text, 256);
+    wchar_t cls[64] = {};
+    GetClassNameW(control, cls, 64);
+    if (n == 0 || (std::wstring(cls) != L"Button" && std::wstring(cls) != L"Static")) return 0;
+    HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, n, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    const bool box = std::wstring(cls) == L"Button" && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON;
+    return size.cx + (box ? GetSystemMetricsForDpi(SM_CXMENUCHECK, GetDpiForWindow(control)) : 0);
+}
+
+}  // namespace
+
+TEST(MainWin, EveryControlFitsAScreenOf1024By768WithNothingCutOrOverlapping) {
+    Watchdog watchdog(60);
+    mainWin w;
+    runMain(w, [&] {
+        HWND main = w.wm->Window()->Handle();
+        ASSERT_EQ(GetDpiForWindow(main), 96u);
+        // The work area of a 1024 × 768 screen above a taskbar of 40 pixels.
+        SetWindowPos(main, nullptr, 0, 0, 1024, 728, SWP_NOZORDER | SWP_NOACTIVATE);
+        pumpFor(1500);
+        RECT r;
+        GetWindowRect(main, &r);
+        EXPECT_EQ(r.right - r.left, 1024) << "the layout's least width is wider";
+        EXPECT_EQ(r.bottom - r.top, 728) << "the layout's least height is taller";
+        RECT client;
+        GetClientRect(main, &client);
+        MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        const auto leaves = visibleLeaves(main);
+        ASSERT_GT(leaves.size(), 30u);
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            const auto& [h, rect] = leaves[i];
+            wchar_t text[256] = {}, cls[64] = {};
+            GetWindowTextW(h, text, 256);
+            GetClassNameW(h, cls, 64);
+            const std::string name = ::testing::PrintToString(std::wstring(cls) + L" " + text) + " at " +
+                                     std::to_string(rect.left) + "," + std::to_string(rect.top) + "-" +
+                                     std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+            RECT inside;
+            EXPECT_TRUE(IntersectRect(&inside, &rect, &client) && EqualRect(&inside, &rect)) << name << " cut by the window";
+            EXPECT_LE(textWidth(h), rect.right - rect.left) << name << " cut";
+            for (size_t j = i + 1; j < leaves.size(); ++j) {
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &rect, &leaves[j].second))
+                    << name << " overlaps " << ::testing::PrintToString([&] {
+                           wchar_t other[256] = {};
+                           GetWindowTextW(leaves[j].first, other, 256);
+                           return std::wstring(other);
+                       }());
+            }
+        }
+    });
+}

@@ -74,6 +74,7 @@ TEST(Settings, ADamagedFileGivesTheDefaultsForWhatWasBadAndKeepsTheRest) {
          with([](Settings& s) { s.nameFrom = NameFrom::WorkName; })},
         {"folder flag neither 0 nor 1", replaced("keepFolders=1", "keepFolders=2"),
          with([](Settings& s) { s.keepFolders = false; })},
+        {"size limit too large", replaced("maxKB=60", "maxKB=100001"), with([](Settings& s) { s.maxKB = 0; })},
         {"window with four numbers", replaced("window=40,30,1200,760,0", "window=40,30,1200,760"),
          with([](Settings& s) { s.window.reset(); })},
         {"window too small to use", replaced("window=40,30,1200,760,0", "window=40,30,10,10,0"),

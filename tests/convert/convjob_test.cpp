@@ -991,3 +991,48 @@ TEST_F(RealJobTest, OutputsTakeTheirSourcesTimesAlsoInSharedRunsAndOverExistingF
         }
     }
 }
+
+TEST_F(RealJobTest, ASizeLimitKeepsOutputsWithinItAtTheChosenQualityOrPlacesNothing) {
+    for (const wchar_t* name : {L"camera1.jpg", L"camera2.jpg"}) writeFile(src + L"\\" + name, readFile(fixture(name)));
+    model.items = {item(src, L"camera1.jpg"), item(src, L"camera2.jpg")};
+    settings.convQuality = 75;
+    settings.hasCount = true;
+    struct Case {
+        OutputFormat format;
+        int maxKB;
+        bool fits;
+    };
+    const Case cases[] = {{OutputFormat::Jpg, 60, true}, {OutputFormat::Webp, 60, true}, {OutputFormat::Jpg, 1, false},
+                          {OutputFormat::Webp, 1, false}, {OutputFormat::Webp, 0, true}, {OutputFormat::Webp, 5000, true},
+                          {OutputFormat::Jpg, 0, true}, {OutputFormat::Jpg, 5000, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.format) << " " << c.maxKB);
+        settings.targetPath = dir / (L"out" + std::to_wstring(n++));
+        ASSERT_TRUE(makeDirAll(settings.targetPath));
+        settings.convExt = c.format;
+        settings.maxKB = c.maxKB;
+        settings.results = std::make_shared<ConvResults>();
+        run(settings);
+        const auto results = settings.results->Items();
+        ASSERT_EQ(results.size(), 2u);
+        for (const ItemResult& r : results) {
+            if (c.fits) {
+                EXPECT_EQ(r.reason, ItemReason::Converted);
+                if (c.maxKB > 0) EXPECT_LE(fileSize(r.output), static_cast<std::uint64_t>(c.maxKB) * 1024);
+            } else {
+                EXPECT_EQ(r.reason, ItemReason::TooLarge);
+                EXPECT_GT(r.smallestBytes, 1024u);
+            }
+        }
+        if (!c.fits) EXPECT_TRUE(listFiles(settings.targetPath).empty()) << "nothing placed";
+    }
+    // A limit the output at the chosen quality is within leaves it as it is:
+    // the writers' searches would lower or raise the quality.
+    for (const auto& [limited, unlimited] : {std::pair{5, 4}, std::pair{7, 6}})
+        for (const wchar_t* name : {L"\\0001_trip", L"\\0002_trip"}) {
+            const std::wstring ext = limited == 5 ? L".webp" : L".jpg";
+            EXPECT_EQ(readFile(dir / (L"out" + std::to_wstring(limited) + name + ext)),
+                      readFile(dir / (L"out" + std::to_wstring(unlimited) + name + ext)));
+        }
+}

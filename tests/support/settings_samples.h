@@ -22,6 +22,7 @@ inline Settings settingsSample(int which) {
         s.nameFrom = NameFrom::SourceName;
         s.keepFolders = true;
         s.keepDates = false;
+        s.maxKB = 60;
         s.window = WindowPlace{40, 30, 1200, 760, false};
         s.panes = {700, 495};
     } else {
@@ -38,6 +39,7 @@ inline Settings settingsSample(int which) {
         s.nameFrom = NameFrom::WorkName;
         s.keepFolders = false;
         s.keepDates = true;
+        s.maxKB = 100000;
         s.window = WindowPlace{-8, -8, 1936, 1056, true};
         s.panes = {1, 2, 3};
     }
