@@ -143,6 +143,28 @@ std::vector<int> distribute(const std::vector<Measure>& measures, int mainSpace,
     return sizes;
 }
 
+// Where an item starts along the box in the share of the slack that begins
+// at p, which moves past the share.
+int mainPosition(AlignPart part, int& p, int share, int half) {
+    int at;
+    switch (part) {
+    case AlignPart::Near:
+        at = p;
+        p += share;
+        break;
+    case AlignPart::Far:
+        p += share;
+        at = p;
+        break;
+    default:
+        p += half;
+        at = p;
+        p += half;
+        break;
+    }
+    return at;
+}
+
 // Where an item of the given extent starts across the box.
 int crossPosition(AlignPart part, const Area& area, int extent) {
     switch (part) {
@@ -150,6 +172,13 @@ int crossPosition(AlignPart part, const Area& area, int extent) {
     case AlignPart::Far: return area.crossStart + area.crossSpace - extent;
     default: return area.crossStart + (area.crossSpace - extent) / 2;
     }
+}
+
+// Its height in a row when it follows its width, else the box's inside when
+// it may shrink or grow across, else its hint.
+int crossExtent(const BoxItem& item, const Measure& m, int size, const Area& area) {
+    if (area.horizontal && item.heightForWidth) return item.heightForWidth(size);
+    return m.fillsCross ? area.crossSpace : m.hintCross;
 }
 
 // Shares the room nobody took equally among the items (negative shares when
@@ -167,30 +196,13 @@ std::vector<Rect> place(const std::vector<BoxItem>& items, const std::vector<Mea
     std::vector<Rect> rects;
     rects.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const BoxItem& item = items[i];
         const int size = sizes[i];
-        int cross;
-        if (area.horizontal && item.heightForWidth) cross = item.heightForWidth(size);
-        else if (measures[i].fillsCross) cross = area.crossSpace;
-        else cross = measures[i].hintCross;
-        const Alignment2D a = item.alignment ? item.alignment : box.alignment;
-        int mainPos;
-        switch (area.horizontal ? horizontalPart(a) : verticalPart(a)) {
-        case AlignPart::Near:
-            mainPos = p;
-            p += share;
-            break;
-        case AlignPart::Far:
-            p += share;
-            mainPos = p;
-            break;
-        default:
-            p += half;
-            mainPos = p;
-            p += half;
-            break;
-        }
-        const int crossPos = crossPosition(area.horizontal ? verticalPart(a) : horizontalPart(a), area, cross);
+        const int cross = crossExtent(items[i], measures[i], size, area);
+        const Alignment2D a = items[i].alignment ? items[i].alignment : box.alignment;
+        const AlignPart along = area.horizontal ? horizontalPart(a) : verticalPart(a);
+        const AlignPart across = area.horizontal ? verticalPart(a) : horizontalPart(a);
+        const int mainPos = mainPosition(along, p, share, half);
+        const int crossPos = crossPosition(across, area, cross);
         rects.push_back(area.horizontal ? Rect{mainPos, crossPos, size, cross} : Rect{crossPos, mainPos, cross, size});
         p += size + box.spacing;
     }
