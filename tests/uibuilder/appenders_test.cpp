@@ -56,7 +56,8 @@ TEST_F(Appenders, EachWidgetLandsInTheCurrentParentInOrder) {
     click(c);
     EXPECT_FALSE(c->Checked()) << "a check box without a handler still toggles";
     EXPECT_EQ(std::get<std::wstring>(r->Value()), L"width");
-    EXPECT_EQ(s->CreateLayoutItem(std::make_shared<LayoutContext>(96))->Flags(), 23);
+    EXPECT_EQ(s->CreateLayoutItem(std::make_shared<LayoutContext>(96))->Flags(),
+              ShrinkableHorz | ShrinkableVert | GrowableHorz | GreedyHorz);
 }
 
 TEST_F(Appenders, OptionalArgumentsAndTheirDefaults) {

@@ -44,6 +44,7 @@ std::shared_ptr<ContainerLayoutItem> createLayoutItemsForContainerWithContext(Co
             if (!childItem) continue;
             childItem->ctx = ctx;
             childItem->parent = item.get();
+            childItem->stretch = layout->stretchFactorOfHandle(childItem->handle);
             item->children.push_back(std::move(childItem));
         }
     }

@@ -42,20 +42,23 @@ std::vector<flowLayoutItem::Section> flowLayoutItem::sectionsForPrimarySize(int 
     return rows;
 }
 
-int flowLayoutItem::rowItemHeight(const Section& s, const std::vector<LayoutResultItem>& results) {
+int flowLayoutItem::rowItemHeight(const std::vector<BoxItem>& records, const std::vector<Rect>& rects) {
     int f = 0;
-    for (size_t i = 0; i < s.items.size() && i < results.size(); ++i) {
-        LayoutItem* item = s.items[i].first;
-        const int h = item->HasHeightForWidth() ? item->HeightForWidth(results[i].Bounds.Width) : s.items[i].second.Height;
-        f = std::max(f, h);
+    for (size_t i = 0; i < records.size() && i < rects.size(); ++i) {
+        const BoxItem& r = records[i];
+        f = std::max(f, r.heightForWidth ? r.heightForWidth(rects[i].Width) : r.minimum.Height);
     }
     return f;
 }
 
+BoxFrame flowLayoutItem::rowFrame(size_t row, size_t rows) const {
+    BoxFrame frame = boxFrameOf(*this, Horizontal);
+    if (row != 0) frame.margins.VNear = 0;
+    if (row + 1 != rows) frame.margins.VFar = 0;
+    return frame;
+}
+
 std::vector<LayoutResultItem> flowLayoutItem::PerformLayout() {
-    const int dpi = ctx ? ctx->dpi : 96;
-    const Margins m = MarginsFrom96DPI(margins96dpi, dpi);
-    const int spacing = IntFrom96DPI(spacing96dpi, dpi);
     const Size client = geometry.ClientSize;
     std::vector<Section> rows = sectionsForPrimarySize(client.Width);
     std::vector<LayoutResultItem> out;
@@ -63,17 +66,15 @@ std::vector<LayoutResultItem> flowLayoutItem::PerformLayout() {
     for (size_t r = 0; r < rows.size(); ++r) {
         std::vector<LayoutItem*> items;
         for (auto& [item, min] : rows[r].items) items.push_back(item);
-        Margins rowMargins{margins96dpi.HNear, r == 0 ? margins96dpi.VNear : 0, margins96dpi.HFar,
-                           r + 1 == rows.size() ? margins96dpi.VFar : 0};
-        const int top = r == 0 ? m.VNear : 0;
-        const int bottom = r + 1 == rows.size() ? m.VFar : 0;
-        auto first = boxLayoutItems(this, items, Horizontal, alignment, {0, y, client.Width, rows[r].secondaryMinSize},
-                                    rowMargins, spacing96dpi, hwnd2StretchFactor);
-        const int height = top + rowItemHeight(rows[r], first) + bottom;
-        auto results = boxLayoutItems(this, items, Horizontal, alignment, {0, y, client.Width, height}, rowMargins,
-                                      spacing96dpi, hwnd2StretchFactor);
+        const std::vector<BoxItem> records = boxItemsOf(this, items);
+        const BoxFrame frame = rowFrame(r, rows.size());
+        // Laid out once at the row's minimum height to learn how tall its
+        // items are at the widths they get, then again at that height.
+        const std::vector<Rect> first = layoutBox(records, frame, {0, y, client.Width, rows[r].secondaryMinSize});
+        const int height = frame.margins.VNear + rowItemHeight(records, first) + frame.margins.VFar;
+        const auto results = resultsOf(items, layoutBox(records, frame, {0, y, client.Width, height}));
         out.insert(out.end(), results.begin(), results.end());
-        y += height + spacing;
+        y += height + frame.spacing;
     }
     return out;
 }
@@ -96,11 +97,9 @@ Size flowLayoutItem::MinSizeForSize(Size size) {
         width = std::max(width, rowWidth);
         std::vector<LayoutItem*> items;
         for (auto& [item, min] : rows[r].items) items.push_back(item);
-        Margins rowMargins{margins96dpi.HNear, r == 0 ? margins96dpi.VNear : 0, margins96dpi.HFar,
-                           r + 1 == rows.size() ? margins96dpi.VFar : 0};
-        auto results = boxLayoutItems(this, items, Horizontal, alignment, {0, 0, size.Width, rows[r].secondaryMinSize},
-                                      rowMargins, spacing96dpi, hwnd2StretchFactor);
-        height += rowItemHeight(rows[r], results);
+        const std::vector<BoxItem> records = boxItemsOf(this, items);
+        height += rowItemHeight(
+            records, layoutBox(records, rowFrame(r, rows.size()), {0, 0, size.Width, rows[r].secondaryMinSize}));
     }
     width += m.HNear + m.HFar;
     if (!rows.empty()) height += spacing * static_cast<int>(rows.size() - 1);

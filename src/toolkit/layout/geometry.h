@@ -14,6 +14,10 @@ inline constexpr LayoutFlags GrowableHorz = 4;
 inline constexpr LayoutFlags GrowableVert = 8;
 inline constexpr LayoutFlags GreedyHorz = 16;
 inline constexpr LayoutFlags GreedyVert = 32;
+// Shrinkable and growable both ways, greedy neither.
+inline constexpr LayoutFlags ShrinkableAndGrowable = ShrinkableHorz | ShrinkableVert | GrowableHorz | GrowableVert;
+// All six: an item that simply wants all space.
+inline constexpr LayoutFlags AllLayoutFlags = ShrinkableAndGrowable | GreedyHorz | GreedyVert;
 
 enum Orientation : std::uint8_t { Horizontal = 1, Vertical = 2 };
 

@@ -52,11 +52,14 @@ MaybeError LayoutBase::SetAlignment(Alignment2D a) {
     return std::nullopt;
 }
 
-int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, const LayoutChild* widget) const {
-    HWND child = container ? container->childHandle(widget) : nullptr;
-    if (!child) return 1;
+int LayoutBase::factorOfHandle(const std::map<HWND, int>& factors, HWND child) {
     auto it = factors.find(child);
     return it == factors.end() ? 1 : it->second;
+}
+
+int LayoutBase::stretchFactorIn(const std::map<HWND, int>& factors, const LayoutChild* widget) const {
+    HWND child = container ? container->childHandle(widget) : nullptr;
+    return child ? factorOfHandle(factors, child) : 1;
 }
 
 MaybeError LayoutBase::setStretchFactorIn(std::map<HWND, int>& factors, const LayoutChild* widget, int factor) {
@@ -82,14 +85,12 @@ std::shared_ptr<ContainerLayoutItem> BoxLayout::CreateLayoutItem(const std::shar
     auto item = std::make_shared<boxLayoutItem>();
     item->ctx = ctx;
     item->orientation = orientation;
-    item->hwnd2StretchFactor = hwnd2StretchFactor;
     return item;
 }
 
 std::shared_ptr<ContainerLayoutItem> FlowLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     auto item = std::make_shared<flowLayoutItem>();
     item->ctx = ctx;
-    item->hwnd2StretchFactor = hwnd2StretchFactor;
     return item;
 }
 

@@ -49,6 +49,8 @@ public:
 
     // A container item without children.
     virtual std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) = 0;
+    // The stretch factor the item of the child with this handle carries.
+    virtual int stretchFactorOfHandle(HWND) const { return 1; }
 
     // Pixel margins and spacing for the container's DPI.
     void updateMargins();
@@ -68,6 +70,7 @@ protected:
     // "factor must be >= 1".
     MaybeError setStretchFactorIn(std::map<HWND, int>& factors, const LayoutChild* widget, int factor);
     int stretchFactorIn(const std::map<HWND, int>& factors, const LayoutChild* widget) const;
+    static int factorOfHandle(const std::map<HWND, int>& factors, HWND child);
 };
 
 using Layout = LayoutBase;
@@ -83,6 +86,7 @@ public:
         return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
     }
     std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
+    int stretchFactorOfHandle(HWND child) const override { return factorOfHandle(hwnd2StretchFactor, child); }
 
     ::Orientation orientation;
     std::map<HWND, int> hwnd2StretchFactor;
@@ -95,6 +99,7 @@ public:
         return setStretchFactorIn(hwnd2StretchFactor, widget, factor);
     }
     std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
+    int stretchFactorOfHandle(HWND child) const override { return factorOfHandle(hwnd2StretchFactor, child); }
 
     std::map<HWND, int> hwnd2StretchFactor;
 };

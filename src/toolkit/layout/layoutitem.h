@@ -3,7 +3,9 @@
 //
 // The window thread builds the items (copying everything a pass needs out of
 // the widgets), the layout performer computes on them off the window thread,
-// and the results come back as rectangles per container.
+// and the results come back as rectangles per container. A box turns its
+// items into the records of the box engine (boxengine.h), which knows no
+// item and no window.
 
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "toolkit/layout/boxengine.h"
 #include "toolkit/layout/geometry.h"
 
 class ContainerLayoutItem;
@@ -48,6 +51,9 @@ public:
     Geometry geometry;
     ContainerLayoutItem* parent = nullptr;
     bool visible = true;
+    // Its weight in its box or flow against the items it shares spare room
+    // with, as its container's layout gives it.
+    int stretch = 1;
 };
 
 struct LayoutResultItem {
@@ -99,7 +105,7 @@ private:
 // minimum 50×50 (96-dpi units).
 class greedyLayoutItem : public LayoutItem {
 public:
-    LayoutFlags Flags() const override { return 63; }
+    LayoutFlags Flags() const override { return AllLayoutFlags; }
     bool IsMinSizer() const override { return true; }
     Size MinSize() override { return SizeFrom96DPI({50, 50}, ctx ? ctx->dpi : 96); }
     bool IsIdealSizer() const override { return true; }
@@ -137,12 +143,11 @@ public:
     std::mutex mutex;
     std::map<Size, Size> size2MinSize;
     Orientation orientation = Horizontal;
-    std::map<HWND, int> hwnd2StretchFactor;
 };
 
 class flowLayoutItem : public ContainerLayoutItem {
 public:
-    LayoutFlags Flags() const override { return 63; }
+    LayoutFlags Flags() const override { return AllLayoutFlags; }
     bool IsMinSizer() const override { return true; }
     Size MinSize() override { return MinSizeForSize(geometry.ClientSize); }
     bool HasHeightForWidth() override { return true; }
@@ -152,7 +157,6 @@ public:
 
     std::mutex mutex;
     std::map<Size, Size> size2MinSize;
-    std::map<HWND, int> hwnd2StretchFactor;
 
 private:
     struct Section {
@@ -161,22 +165,31 @@ private:
         int secondaryMinSize = 0;
     };
     std::vector<Section> sectionsForPrimarySize(int width);
-    int rowItemHeight(const Section& s, const std::vector<LayoutResultItem>& results);
+    // The height of the row's tallest item at the widths it was laid out to.
+    static int rowItemHeight(const std::vector<BoxItem>& records, const std::vector<Rect>& rects);
+    // The row as a horizontal box: the sides' margins, the top's only for
+    // the first row, the bottom's only for the last.
+    BoxFrame rowFrame(size_t row, size_t rows) const;
 };
 
-// A box's flags: 15 without children, else the union of the flags of the
-// children that take part, splitter handles and locally greedy spacers aside.
+// A box's flags: shrinkable and growable without children, else the union of
+// the flags of the children that take part, splitter handles and locally
+// greedy spacers aside.
 LayoutFlags boxFlagsOf(const std::vector<std::shared_ptr<LayoutItem>>& children);
 
 // The effective minimum: MinSize, else IdealSize, else 0×0, raised to the
 // geometry's minimum and capped by a positive maximum.
 Size effectiveMinSize(LayoutItem* item);
 
-// The box algorithm: one rectangle per item, in the order of the items.
-std::vector<LayoutResultItem> boxLayoutItems(ContainerLayoutItem* container, const std::vector<LayoutItem*>& items,
-                                             Orientation orientation, Alignment2D alignment, Rect bounds,
-                                             Margins margins96dpi, int spacing96dpi,
-                                             const std::map<HWND, int>& hwnd2StretchFactor);
+// What the box engine takes of a container's items: each one's ideal size
+// (none for an item whose height follows its width), effective minimum,
+// maximum, flags, stretch factor and alignment.
+std::vector<BoxItem> boxItemsOf(ContainerLayoutItem* container, const std::vector<LayoutItem*>& items);
+// The container's alignment, and its margins and spacing in pixels at its
+// context's DPI.
+BoxFrame boxFrameOf(const ContainerLayoutItem& container, Orientation orientation);
+// Each item with its rectangle.
+std::vector<LayoutResultItem> resultsOf(const std::vector<LayoutItem*>& items, const std::vector<Rect>& rects);
 
 // Fills the minimum-size cache children first, then computes every
 // container's results, top down. Stops early and returns nothing once

@@ -96,5 +96,5 @@ std::shared_ptr<LayoutItem> ImageView::CreateLayoutItem(const std::shared_ptr<La
         if (image) s = {s.Width + 2 * m, s.Height + 2 * m};
         return std::make_shared<FixedLayoutItem>(0, s, s);
     }
-    return std::make_shared<FixedLayoutItem>(63, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
+    return std::make_shared<FixedLayoutItem>(AllLayoutFlags, SizeFrom96DPI({100, 100}, dpi), ::Size{2 * m + 1, 2 * m + 1});
 }
