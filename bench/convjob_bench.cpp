@@ -90,15 +90,13 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
 }
 
 int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit, int width) {
-    SrcListModel model;
+    ConvSettings settings;
     for (const auto& path : sourcesIn(sourceDir)) {
         SrcListItem item;
         item.Path = path.parent_path().wstring() + L"\\";
         item.Filename = path.filename().wstring();
-        model.items.push_back(item);
+        settings.items.push_back(item);
     }
-    ConvSettings settings;
-    settings.srcList = &model;
     settings.targetPath = targetDir;
     settings.workName = L"bench";
     settings.hasCount = true;

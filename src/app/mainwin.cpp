@@ -136,6 +136,7 @@ void mainWin::InitImageSizeForm() {
         edit = wm->NumberEdit(0);
         fixWidth(edit, 80);
         edit->SetEnabled(false);
+        edit->ValueChanged().Attach([this] { OnOutputChanged(); });
         select = wm->DropDownBox(presets, 0);
         select->CurrentIndexChanged().Attach([this, onPreset] { (this->*onPreset)(); });
     };
@@ -147,7 +148,7 @@ void mainWin::InitImageSizeForm() {
             {L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900", L"1050", L"1080", L"1200",
              L"1440", L"1600"},
             &mainWin::OnHeightSelectChanged);
-    noEnlargeCheck = wm->CheckBox(L"확대하지 않음", false, [this] { OnNoEnlargeChanged(); });
+    noEnlargeCheck = wm->CheckBox(L"확대하지 않음", false, [this] { OnOutputChanged(); });
     wm->HSpacer();
     wm->End();
 }
@@ -177,10 +178,12 @@ void mainWin::InitOptionForm() {
     std::vector<std::wstring> qualities;
     for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
     qualitySelect = wm->DropDownBox(qualities, 5);
+    qualitySelect->CurrentIndexChanged().Attach([this] { OnOutputChanged(); });
     wm->Label(L"최대 크기(KB):");
     maxKBEdit = wm->NumberEdit(0);
     logFailure(maxKBEdit->SetRange(0, kMaxSizeLimitKB), L"bounding the size limit");
     fixWidth(maxKBEdit, 70);
+    maxKBEdit->ValueChanged().Attach([this] { OnOutputChanged(); });
     wm->Label(L"작업스레드수:");
     const std::vector<std::wstring> limits = getThreadLimitSelectStr();
     threadCntSelect = wm->DropDownBox(limits);

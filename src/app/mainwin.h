@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "app/taskbar.h"
 #include "base/paths.h"
+#include "convert/convstart.h"
 #include "preview/previewmgr.h"
 #include "preview/previewworker.h"
 #include "srclist/srclistmodel.h"
@@ -80,6 +81,8 @@ public:
     int lastPreviewRotate = 0;
     // Whether the preview shown was made without enlarging.
     bool lastPreviewNoEnlarge = false;
+    // The size-limited output the preview shown is, when a limit was in force.
+    std::optional<OutputShape> lastPreviewLimited;
     // True while a source folder is picked or scanned.
     bool takingSourceFolder = false;
     // Makes the preview files off the window thread while the window lives.
@@ -182,12 +185,19 @@ public:
     void showSendTo();
     // The size limit's edit, on only for a format that has a quality.
     void OnFormatChanged();
-    // The preview shown again as the changed "확대하지 않음" gives it.
-    void OnNoEnlargeChanged();
+    // The preview shown again when what it shows of the output has changed:
+    // "확대하지 않음", and with a size limit in force, the output's format,
+    // size and quality.
+    void OnOutputChanged();
+    // The output's shape as the controls give it when a size limit is in
+    // force, which the preview then shows; none without one.
+    std::optional<OutputShape> previewedShape();
 
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();
     void convProc();
+    // The options as the controls show them now.
+    ConvOptions readOptions();
 
     // What the user set, as the controls and the window show it now.
     Settings currentSettings();

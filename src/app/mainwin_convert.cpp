@@ -10,6 +10,7 @@
 #include "app/mainwin.h"
 #include "convert/convjob.h"
 #include "convert/convstart.h"
+#include "convert/outputargs.h"
 #include "base/error.h"
 #include "uibuilder/waitdialog.h"
 
@@ -34,10 +35,7 @@ void show(const StartProblem& problem, MainWindow* main) {
 
 void mainWin::OnStartConvert() { convProc(); }
 
-void mainWin::convProc() {
-    ReturnFreedMemory returnFreedMemory;
-    MainWindow* main = wm->Window();
-
+ConvOptions mainWin::readOptions() {
     ConvOptions o;
     o.nameFrom = nameFromOf(nameFromSelect);
     o.keepFolders = keepFoldersCheck->Checked();
@@ -56,6 +54,23 @@ void mainWin::convProc() {
     o.maxKB = maxKBEdit->Value();
     o.targetText = targetPath->Text();
     o.outputs = {.noEnlarge = noEnlargeCheck->Checked(), .stripMetadata = stripMetadataCheck->Checked()};
+    return o;
+}
+
+std::optional<OutputShape> mainWin::previewedShape() {
+    OutputShape shape = convSettingsFrom(readOptions(), {}).Shape();
+    if (sizeLimitBytes(shape) == 0) return std::nullopt;
+    // A size the start would refuse: the source's own, until there is one.
+    if ((shape.mode == ResizeMode::Width && shape.width < 1) || (shape.mode == ResizeMode::Height && shape.height < 1))
+        shape.mode = ResizeMode::None;
+    return shape;
+}
+
+void mainWin::convProc() {
+    ReturnFreedMemory returnFreedMemory;
+    MainWindow* main = wm->Window();
+
+    const ConvOptions o = readOptions();
     if (std::optional<StartProblem> problem = checkConvStart(o)) {
         show(*problem, main);
         return;
@@ -69,7 +84,7 @@ void mainWin::convProc() {
     // What the job was started with is what the next start offers.
     keepSettings();
     const std::wstring jobFolder = jobFolderOf(o);
-    ConvSettings settings = convSettingsFrom(o, srcCbModel.get());
+    ConvSettings settings = convSettingsFrom(o, srcCbModel->items);
     ConvRun job;
     // Shared with the progress reports, which may run after this returns.
     const std::shared_ptr<TaskbarProgress> bar = taskbar(main->Handle());

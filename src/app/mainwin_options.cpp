@@ -65,7 +65,10 @@ ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
     return *mode;
 }
 
-void mainWin::OnFormatChanged() { maxKBEdit->SetEnabled(convFormatSelect->Text() != L"PNG"); }
+void mainWin::OnFormatChanged() {
+    maxKBEdit->SetEnabled(convFormatSelect->Text() != L"PNG");
+    OnOutputChanged();
+}
 
 void mainWin::showSendTo() {
     const std::wstring folder = sendToFolderOf();
@@ -111,16 +114,19 @@ void checkAsRecorded(RadioButton* button) {
 void mainWin::OnNoneRadioChanged() {
     widthEdit->SetEnabled(false);
     heightEdit->SetEnabled(false);
+    OnOutputChanged();
 }
 
 void mainWin::OnWidthRadioChanged() {
     widthEdit->SetEnabled(true);
     heightEdit->SetEnabled(false);
+    OnOutputChanged();
 }
 
 void mainWin::OnHeightRadioChanged() {
     widthEdit->SetEnabled(false);
     heightEdit->SetEnabled(true);
+    OnOutputChanged();
 }
 
 void mainWin::OnWidthSelectChanged() {

@@ -23,10 +23,14 @@ void mainWin::updatePreview(int index) {
 
 void mainWin::loadPreview(const std::wstring& path, int rotation) {
     const bool noEnlarge = noEnlargeCheck->Checked();
-    if (path == lastPreviewPath && rotation == lastPreviewRotate && noEnlarge == lastPreviewNoEnlarge) return;
+    std::optional<OutputShape> limited = previewedShape();
+    if (path == lastPreviewPath && rotation == lastPreviewRotate && noEnlarge == lastPreviewNoEnlarge &&
+        limited == lastPreviewLimited)
+        return;
     lastPreviewPath = path;
     lastPreviewRotate = rotation;
     lastPreviewNoEnlarge = noEnlarge;
+    lastPreviewLimited = limited;
     freeCurrImage();
     // The tool may take a second on a large photo; the window stays live and
     // only the last request's preview reaches the view.
@@ -34,10 +38,10 @@ void mainWin::loadPreview(const std::wstring& path, int rotation) {
         freeCurrImage();
         currImage = LoadImageFile(previewPath);
         if (currImage) logFailure(piv->SetImage(currImage), L"showing the preview image");
-    }, noEnlarge);
+    }, noEnlarge, std::move(limited));
 }
 
-void mainWin::OnNoEnlargeChanged() {
+void mainWin::OnOutputChanged() {
     if (lastPreviewIdx >= 0) updatePreview(lastPreviewIdx);
 }
 

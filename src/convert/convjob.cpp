@@ -18,6 +18,7 @@
 #include "base/trace.h"
 #include "convert/imagesize.h"
 #include "convert/naming.h"
+#include "convert/outputargs.h"
 #include "convert/pngtext.h"
 #include "win32/process.h"
 
@@ -155,11 +156,6 @@ bool placeOutput(const ConvSettings& settings, const ConvRun& job, SharedNames& 
         out = *again;
     }
     return false;
-}
-
-// A -define standing just before the output, the last argument.
-void withDefine(std::vector<std::wstring>& args, const std::wstring& define) {
-    args.insert(args.end() - 1, {L"-define", define});
 }
 
 // The images not yet converted, and the runs at work on them. Workers take
@@ -304,21 +300,12 @@ public:
     // The tool's arguments for an image, given its source by toolSource.
     std::vector<std::wstring> argsOf(size_t k, const std::wstring& toolSource) const {
         const Planned& p = planned_[k];
-        const int rotate = settings_.srcList->items[p.index].Rotate;
-        if (settings_.workType == ResizeMode::Width)
-            return widthConvertArgs(toolSource, p.out, settings_.convWidth, settings_.convQuality, rotate, p.header,
-                                    settings_.outputs);
-        if (settings_.workType == ResizeMode::Height)
-            return heightConvertArgs(toolSource, p.out, settings_.convHeight, settings_.convQuality, rotate, p.header,
-                                     settings_.outputs);
-        return qualityConvertArgs(toolSource, p.out, settings_.convQuality, rotate, settings_.outputs);
+        return outputConvertArgs(settings_.Shape(), toolSource, p.out, settings_.items[p.index].Rotate, p.header);
     }
     std::vector<std::wstring> argsOf(size_t k) const { return argsOf(k, planned_[k].src); }
 
     // The size limit in bytes; 0 for none.
-    std::uint64_t limitBytes() const {
-        return settings_.convExt == OutputFormat::Png ? 0 : static_cast<std::uint64_t>(std::max(0, settings_.maxKB)) * 1024;
-    }
+    std::uint64_t limitBytes() const { return sizeLimitBytes(settings_.Shape()); }
     const Planned& planned(size_t k) const { return planned_[k]; }
     const ConvRun& Job() const { return job_; }
 
@@ -437,9 +424,7 @@ bool removeUnwantedPngText(const ConvSettings& settings, const std::wstring& tem
 }
 
 // Places an output only when it is within the limit. One over it is made once
-// more with the writer's own search for a file size: the JPEG writer's finds
-// the highest quality up to the one given that fits, the WebP writer's the
-// quality nearest the size. Asked only then: given a size that the output at
+// more with the writer's own search for a file size. Asked only then: given a size that the output at
 // the chosen quality is under, the WebP writer raises the quality past the
 // chosen one, and the JPEG writer lowers it by a step at the price of
 // several encodings.
@@ -450,12 +435,9 @@ OutputPlacer withinLimit(const ConvSettings& settings, const ConvRun& job, size_
         if (!size) return false;
         if (*size <= limit) return place(temp);
         std::uint64_t smallest = *size;
-        std::vector<std::wstring> again = args;
-        withDefine(again, (settings.convExt == OutputFormat::Webp ? L"webp:target-size=" : L"jpeg:extent=") +
-                              std::to_wstring(limit));
         bool fitted = false;
         const ToolOutcome second = runImageTool(
-            std::move(again),
+            withSizeSearch(args, settings.convExt, limit),
             [&](const std::wstring& output) {
                 const std::optional<std::uint64_t> made = fileSizeOf(output);
                 if (!made) return false;
@@ -543,7 +525,7 @@ void work(const ConvSettings& settings, Schedule& schedule, SharedNames& names) 
 // Names every item in list order, creates the prefix folders, and gives the
 // items that can be converted; stops at the user's cancel.
 std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, SharedNames& shared, int& reported) {
-    const auto& items = settings.srcList->items;
+    const auto& items = settings.items;
     const int total = static_cast<int>(items.size());
     std::vector<ItemResult> pending(items.size());
     for (size_t i = 0; i < items.size(); ++i) pending[i].source = items[i].FullPath();
@@ -614,7 +596,6 @@ std::vector<Planned> plan(const ConvSettings& settings, const ConvRun& job, Shar
 }
 
 void runItems(const ConvSettings& settings, const ConvRun& job, const WorkerStarter& startWorker, SharedNames& names) {
-    if (!settings.srcList) return;
     int reported = 0;
     Schedule schedule(settings, job, plan(settings, job, names, reported));
     std::vector<std::jthread> workers;
@@ -643,7 +624,7 @@ void runItems(const ConvSettings& settings, const ConvRun& job, const WorkerStar
     // With no worker at all, the job's own thread does the work.
     if (workers.empty()) work(settings, schedule, names);
     const int before = reported;
-    const int total = static_cast<int>(settings.srcList->items.size());
+    const int total = static_cast<int>(settings.items.size());
     schedule.ReportUntilEnded([&](size_t done) {
         if (job.progress) job.progress(before + static_cast<int>(done), total);
     });

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/convresults.h"
 #include "convert/imagetool.h"
 #include "convert/jobcancel.h"
-
-class SrcListModel;
+#include "srclist/srclistmodel.h"
 
 // How a job sizes its outputs: as the source, or to a fixed width or height
 // with the other side in proportion.
@@ -26,12 +26,23 @@ enum class NameFrom { WorkName, SourceName };
 // ".jpg", ".webp" or ".png".
 std::wstring extensionOf(OutputFormat format);
 
+// How each output of a job comes out: its format, size, quality and limit.
+struct OutputShape {
+    OutputFormat format = OutputFormat::Jpg;
+    ResizeMode mode = ResizeMode::None;
+    int width = 0, height = 0;  // the side the mode fixes counts
+    int quality = 0;
+    int maxKB = 0;              // no limit when 0
+    OutputOptions options;
+    bool operator==(const OutputShape&) const = default;
+};
+
 // What the user asked of a job, filled before it starts; the job works from
 // its own copy.
 struct ConvSettings {
-    // The source list the job converts, read while the progress dialog keeps
-    // the user from editing it.
-    const SrcListModel* srcList = nullptr;
+    // The images the job converts, in list order: copied when the job is
+    // asked for, so that nothing the job reads changes under it.
+    std::vector<SrcListItem> items;
     std::wstring targetPath;  // chosen target folder joined with the work name
     std::wstring workName;
     NameFrom nameFrom = NameFrom::WorkName;
@@ -61,6 +72,10 @@ struct ConvSettings {
     // Files already at an output's name: replaced only when the user said so;
     // otherwise the new output takes the next free number past them.
     bool replaceExisting = false;
+
+    OutputShape Shape() const {
+        return {convExt, workType, convWidth, convHeight, convQuality, maxKB, outputs};
+    }
 };
 
 // A job at work: what the window that shows it and the job's threads share.

@@ -112,9 +112,9 @@ std::optional<StartProblem> prepareJobFolder(const std::wstring& jobFolder) {
     return problem(code);
 }
 
-ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList) {
+ConvSettings convSettingsFrom(const ConvOptions& o, std::vector<SrcListItem> items) {
     ConvSettings s;
-    s.srcList = srcList;
+    s.items = std::move(items);
     s.targetPath = jobFolderOf(o);
     s.workName = o.workName;
     s.nameFrom = o.nameFrom;
@@ -137,14 +137,14 @@ ConvSettings convSettingsFrom(const ConvOptions& o, const SrcListModel* srcList)
 }
 
 std::vector<std::wstring> outputsInTheWay(const ConvSettings& settings) {
-    if (!settings.srcList || !isExistFolder(settings.targetPath)) return {};
+    if (!isExistFolder(settings.targetPath)) return {};
     // The names as the job gives them, sources excepted; what exists is read
     // once per folder, not once per name.
     OutputNames names;
     std::vector<std::wstring> outputs;
     int count = 1;
-    for (const SrcListItem& item : settings.srcList->items) names.AddSource(item.FullPath());
-    for (const SrcListItem& item : settings.srcList->items) {
+    for (const SrcListItem& item : settings.items) names.AddSource(item.FullPath());
+    for (const SrcListItem& item : settings.items) {
         // A name that cannot be told free fails in the job with its reason.
         auto out = composeOutputPath(settings, item, count++, names);
         if (out && !out->empty()) outputs.push_back(std::move(*out));

@@ -11,8 +11,6 @@
 
 #include "convert/convsettings.h"
 
-class SrcListModel;
-
 // The largest size limit a job takes, in KB.
 inline constexpr int kMaxSizeLimitKB = 100000;
 
@@ -88,8 +86,8 @@ std::wstring jobFolderOf(const ConvOptions& options);
 // failure gives the folder and the system's error.
 std::optional<StartProblem> prepareJobFolder(const std::wstring& jobFolder);
 
-// The job's settings from the options, for the given source list.
-ConvSettings convSettingsFrom(const ConvOptions& options, const SrcListModel* srcList);
+// The job's settings from the options, for the given images of the list.
+ConvSettings convSettingsFrom(const ConvOptions& options, std::vector<SrcListItem> items);
 
 // The outputs a job with these settings would place where files already
 // are (letter case ignored, as the file system compares names), in list

@@ -20,6 +20,7 @@ struct OutputOptions {
     // No Exif (position, camera, time, thumbnail), XMP or comment in the
     // output; the colour profile stays, so the colours do not change.
     bool stripMetadata = false;
+    bool operator==(const OutputOptions&) const = default;
 };
 
 // An error text, or none on success.

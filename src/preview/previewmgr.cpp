@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/random.h"
+#include "convert/outputargs.h"
 #include "convert/pngtext.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr int kPreviewWidth = 1024, kPreviewQuality = 75;
 
 }  // namespace
 
-std::wstring previewExtension(const std::wstring& srcPath) {
+std::wstring previewExtension(const std::wstring& srcPath, bool limited) {
+    if (limited) return L".png";
     std::wstring ext = pathExtension(srcPath);
     // The extensions of the formats the image loader decodes keep the
     // source's own format; WebP and any other become PNG. No extension stays
@@ -52,8 +54,16 @@ std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std:
                             {.noEnlarge = noEnlarge});
 }
 
+namespace {
+
+// Whether the preview shows a size-limited output: only a limit in force
+// changes what the output looks like beyond the preview's own.
+bool showsLimit(const std::optional<OutputShape>& limited) { return limited && sizeLimitBytes(*limited) > 0; }
+
+}  // namespace
+
 ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& targetPath, int rotate,
-                              bool noEnlarge) {
+                              bool noEnlarge, const std::optional<OutputShape>& limited) {
     // Never shown: the tool would read another file into the picture.
     if (pngTextNamesAFile(srcPath)) return L"convert fail";
     // Nor one whose header claims more than the file could carry: the tool
@@ -61,8 +71,29 @@ ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& t
     const std::optional<ImageHeader> header = readImageHeader(srcPath);
     if (header && claimsImplausibleSize(*header)) return L"convert fail";
     const ToolSourceName source(srcPath);
-    if (runImageTool(widthConvertArgs(source.Path(), targetPath, kPreviewWidth, kPreviewQuality, rotate, header,
-                                      {.noEnlarge = noEnlarge}))
+    if (!showsLimit(limited)) {
+        if (runImageTool(widthConvertArgs(source.Path(), targetPath, kPreviewWidth, kPreviewQuality, rotate, header,
+                                          {.noEnlarge = noEnlarge}))
+                .ok())
+            return std::nullopt;
+        return L"convert fail";
+    }
+    // The output as the job makes it: once as asked, and once more with the
+    // writer's search for a size only when that is over the limit.
+    const std::uint64_t limit = sizeLimitBytes(*limited);
+    const std::wstring output = MakeTargetPath(extensionOf(limited->format));
+    struct RemoveOutput {
+        const std::wstring& path;
+        ~RemoveOutput() { removeOwnFile(path); }
+    } removeOutput{output};
+    const std::vector<std::wstring> args = outputConvertArgs(*limited, source.Path(), output, rotate, header);
+    if (!runImageTool(args).ok()) return L"convert fail";
+    if (fileSizeOf(output).value_or(0) > limit &&
+        (!runImageTool(withSizeSearch(args, limited->format, limit)).ok() || fileSizeOf(output).value_or(0) > limit))
+        return L"convert fail";
+    // Shown no wider than the preview, in a format that loses nothing more.
+    if (runImageTool(widthConvertArgs(output, targetPath, kPreviewWidth, kPreviewQuality, 0, readImageHeader(output),
+                                      {.noEnlarge = true}))
             .ok())
         return std::nullopt;
     return L"convert fail";
@@ -74,25 +105,31 @@ std::wstring PreviewMgr::MakeTargetPath(const std::wstring& ext) {
     return JoinPath({workTempDir, name});
 }
 
-std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate, bool noEnlarge) {
+std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate, bool noEnlarge,
+                             const std::optional<OutputShape>& limited) {
+    // Only a limit in force tells previews apart beyond the rotation and
+    // noEnlarge: without one, every output shape has the same preview.
+    const std::optional<OutputShape> shown = showsLimit(limited) ? limited : std::nullopt;
     std::wstring target;
     {
         std::lock_guard lock(mutex_);
         auto entry = std::find_if(List.begin(), List.end(), [&](const PreviewData& e) { return e.SrcPath == srcPath; });
-        if (entry != List.end() && entry->Rotate == rotate && entry->NoEnlarge == noEnlarge) return entry->TargetPath;
-        target = MakeTargetPath(previewExtension(srcPath));
+        if (entry != List.end() && entry->Rotate == rotate && entry->NoEnlarge == noEnlarge && entry->Limited == shown)
+            return entry->TargetPath;
+        target = MakeTargetPath(previewExtension(srcPath, shown.has_value()));
         if (entry != List.end()) {
             removeOwnFile(entry->TargetPath);
             entry->TargetPath = target;
             entry->Rotate = rotate;
             entry->NoEnlarge = noEnlarge;
+            entry->Limited = shown;
         } else {
-            List.push_back({srcPath, target, rotate, noEnlarge});
+            List.push_back({srcPath, target, rotate, noEnlarge, shown});
         }
     }
     // The tool runs without the lock, so that a reset on the window thread
     // never waits for a preview in hand.
-    Convert(srcPath, target, rotate, noEnlarge);
+    Convert(srcPath, target, rotate, noEnlarge, shown);
     std::lock_guard lock(mutex_);
     // Cleared or replaced meanwhile: the file belongs to no entry, and nothing
     // else would remove it.

@@ -16,11 +16,12 @@ PreviewWorker::~PreviewWorker() {
     thread_.join();
 }
 
-void PreviewWorker::Request(std::wstring srcPath, int rotate, Done done, bool noEnlarge) {
+void PreviewWorker::Request(std::wstring srcPath, int rotate, Done done, bool noEnlarge,
+                            std::optional<OutputShape> limited) {
     const std::uint64_t ticket = ++*latest_;
     {
         std::lock_guard lock(mutex_);
-        waiting_ = Job{std::move(srcPath), rotate, noEnlarge, std::move(done), ticket};
+        waiting_ = Job{std::move(srcPath), rotate, noEnlarge, std::move(limited), std::move(done), ticket};
     }
     wake_.notify_all();
 }
@@ -41,7 +42,7 @@ void PreviewWorker::run() {
             job = std::move(*waiting_);
             waiting_.reset();
         }
-        std::wstring path = cache_.Get(job.srcPath, job.rotate, job.noEnlarge);
+        std::wstring path = cache_.Get(job.srcPath, job.rotate, job.noEnlarge, job.limited);
         // Judged on the requesting thread when the closure runs there: only
         // then is it known whether a newer request came in meanwhile.
         handOver_([latest = latest_, ticket = job.ticket, done = std::move(job.done), path = std::move(path)] {

@@ -29,9 +29,11 @@ public:
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 
     // From the requesting thread: the preview of the source at that rotation
-    // (not enlarged when noEnlarge), handed to done unless overtaken by a
-    // later Request or a Cancel.
-    void Request(std::wstring srcPath, int rotate, Done done, bool noEnlarge = false);
+    // (not enlarged when noEnlarge; the size-limited output when limited has
+    // a limit in force), handed to done unless overtaken by a later Request
+    // or a Cancel.
+    void Request(std::wstring srcPath, int rotate, Done done, bool noEnlarge = false,
+                 std::optional<OutputShape> limited = std::nullopt);
     // From the requesting thread: nothing asked so far reaches its caller.
     void Cancel();
 
@@ -40,6 +42,7 @@ private:
         std::wstring srcPath;
         int rotate = 0;
         bool noEnlarge = false;
+        std::optional<OutputShape> limited;
         Done done;
         std::uint64_t ticket = 0;
     };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/assets.h"
 #include "app/extract.h"
@@ -24,6 +28,12 @@ protected:
         // The main window is closed as soon as it shows, as by its close button.
         return runAndCloseWindow(programPath(), {}, env, L"TiRVO v0.0.1");
     }
+    // Runs it with arguments, closing its window once whileShown has looked at it.
+    int runProgramWith(const std::vector<std::wstring>& args, const std::function<void(HWND)>& whileShown) {
+        return runAndCloseWindow(programPath(), args,
+                                 {L"TMP=" + temp, L"TEMP=" + temp, L"AppData=" + appData, L"TIRVO_NO_WEB=1"},
+                                 L"TiRVO v0.0.1", 120000, whileShown);
+    }
     void SetUp() override { makeDirAll(temp); }
 
     TempDir dir;
@@ -43,6 +53,55 @@ TEST_F(StartupTest, FirstRunCreatesFoldersAndWritesTheTool) {
     EXPECT_EQ(std::memcmp(written.data(), carried.data(), carried.size()), 0);
     EXPECT_EQ(readFile(temp + L"\\tirvo\\policy.xml"), kMagickPolicy);
     EXPECT_FALSE(fileExists(temp + L"\\tirvo__openweb_interval.tmp")) << "TIRVO_NO_WEB=1 keeps the page shut";
+}
+
+TEST_F(StartupTest, FilesAndAFolderSentToTheProgramAreListedAsItStarts) {
+    // As Explorer's Send To starts it: one program, with every file and
+    // folder the user selected on its command line.
+    const std::wstring given = dir / L"사진";
+    ASSERT_TRUE(makeDirAll(given + L"\\trip\\day 2"));
+    writeFile(given + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
+    writeFile(given + L"\\b.png", readFile(fixture(L"photo.png")));
+    writeFile(given + L"\\left.bmp", readFile(fixture(L"photo.bmp")));
+    writeFile(given + L"\\trip\\c.webp", readFile(fixture(L"photo.webp")));
+    writeFile(given + L"\\trip\\day 2\\d.bmp", readFile(fixture(L"photo.bmp")));
+    writeFile(given + L"\\trip\\notes.txt", "not an image");
+    int rows = -1;
+    std::wstring sourceFolder;
+    const int code = runProgramWith(
+        {given + L"\\a.jpg", given + L"\\b.png", given + L"\\trip"}, [&](HWND window) {
+            // The list, and 원본경로's edit, the first of the window's edits.
+            struct Found {
+                HWND list = nullptr, edit = nullptr;
+            } found;
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM to) {
+                    auto& f = *reinterpret_cast<Found*>(to);
+                    wchar_t name[64] = {};
+                    GetClassNameW(child, name, 64);
+                    if (!f.list && std::wstring(name) == WC_LISTVIEWW) f.list = child;
+                    if (!f.edit && _wcsicmp(name, WC_EDITW) == 0) f.edit = child;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&found));
+            ASSERT_NE(found.list, nullptr);
+            ASSERT_NE(found.edit, nullptr);
+            // The folder is scanned once the window shows.
+            const ULONGLONG end = GetTickCount64() + 60000;
+            while ((rows = static_cast<int>(SendMessageW(found.list, LVM_GETITEMCOUNT, 0, 0))) < 4 &&
+                   GetTickCount64() < end)
+                Sleep(100);
+            // Long enough for a fifth row, were one coming.
+            Sleep(1000);
+            rows = static_cast<int>(SendMessageW(found.list, LVM_GETITEMCOUNT, 0, 0));
+            wchar_t text[1024] = {};
+            SendMessageW(found.edit, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+            sourceFolder = text;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rows, 4) << "the two files given and the two images beneath the folder, not its text file";
+    EXPECT_EQ(sourceFolder, given + L"\\trip") << "the folder given becomes the source folder";
 }
 
 TEST_F(StartupTest, SecondRunLeavesTheToolAlone) {

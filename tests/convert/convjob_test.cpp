@@ -97,7 +97,6 @@ class FakeJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useFakeMagick(log);
-        settings.srcList = &model;
         settings.targetPath = dir / L"out\\trip";
         settings.workName = L"trip";
         settings.hasCount = true;
@@ -111,27 +110,26 @@ protected:
     }
     // Small images (no file: their size cannot be read), which share runs.
     void addItems(int n) {
-        for (int i = 0; i < n; ++i) model.items.push_back(item(dir.path(), L"img" + std::to_wstring(i) + L".jpg"));
+        for (int i = 0; i < n; ++i) settings.items.push_back(item(dir.path(), L"img" + std::to_wstring(i) + L".jpg"));
     }
     // Large photos as their headers tell (12 megapixels), which run alone.
     void addLargeItems(int n) {
         for (int i = 0; i < n; ++i) {
             const std::wstring name = L"big" + std::to_wstring(i) + L".png";
             writeFile(dir / name, grayPng(4000, 3000, 1));
-            model.items.push_back(item(dir.path(), name));
+            settings.items.push_back(item(dir.path(), name));
         }
     }
 
     TempDir dir;
     std::wstring log = dir / L"tool.log";
-    SrcListModel model;
     TestJob settings;
     std::chrono::milliseconds savedLimit = toolTimeLimit();
 };
 
 TEST_F(FakeJobTest, SmallImagesShareARunAndTheCountIsReportedInOrder) {
     addItems(5);
-    model.items[1].checked = true;  // check marks play no part
+    settings.items[1].checked = true;  // check marks play no part
     const Reports r = run(settings);
     EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(r.total, 5);
@@ -162,7 +160,7 @@ TEST_F(FakeJobTest, PhotosDecodedAtASmallerScaleAreCostedByWhatIsDecodedAndShare
     for (int i = 0; i < 3; ++i) {
         const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
         writeFile(dir / name, jpegHeaderOnly(5120, 2880));
-        model.items.push_back(item(dir.path(), name));
+        settings.items.push_back(item(dir.path(), name));
     }
     settings.threadLimitCnt = 1;
     settings.workType = ResizeMode::Width;
@@ -196,7 +194,7 @@ TEST_F(FakeJobTest, TheWorkIsCutIntoAShareForEachProcessorWhateverTheLimit) {
     for (int i = 0; i < 6 * processors; ++i) {
         const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
         writeFile(dir / name, jpegHeaderOnly(5120, 2880));
-        model.items.push_back(item(dir.path(), name));
+        settings.items.push_back(item(dir.path(), name));
     }
     settings.threadLimitCnt = 2 * processors;
     settings.workType = ResizeMode::Width;
@@ -211,7 +209,7 @@ TEST_F(FakeJobTest, TheWorkIsCutIntoAShareForEachProcessorWhateverTheLimit) {
             images.push_back(static_cast<size_t>(std::count(args.begin(), args.end(), "jpeg:size=2560x1440")));
         }
     EXPECT_EQ(images, std::vector<size_t>(static_cast<size_t>(processors), 6u));
-    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(settings.items.size(), ItemReason::Converted));
 }
 
 TEST_F(FakeJobTest, LargePhotosRunningAloneBesideDoNotCutTheSharedWorkFiner) {
@@ -225,7 +223,7 @@ TEST_F(FakeJobTest, LargePhotosRunningAloneBesideDoNotCutTheSharedWorkFiner) {
     for (int i = 0; i < 6 * processors; ++i) {
         const std::wstring name = L"photo" + std::to_wstring(i) + L".jpg";
         writeFile(dir / name, jpegHeaderOnly(5120, 2880));
-        model.items.push_back(item(dir.path(), name));
+        settings.items.push_back(item(dir.path(), name));
     }
     settings.threadLimitCnt = 2 + processors;
     settings.workType = ResizeMode::Width;
@@ -242,13 +240,13 @@ TEST_F(FakeJobTest, LargePhotosRunningAloneBesideDoNotCutTheSharedWorkFiner) {
         }
     EXPECT_EQ(alone, 2u);
     EXPECT_EQ(shared, std::vector<size_t>(static_cast<size_t>(processors), 6u));
-    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(model.items.size(), ItemReason::Converted));
+    EXPECT_EQ(reasons(settings), std::vector<ItemReason>(settings.items.size(), ItemReason::Converted));
 }
 
 TEST_F(FakeJobTest, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNeverGivenToTheTool) {
     writeFile(dir / L"bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
     writeFile(dir / L"bomb.png", blackPng(20000, 20000));
-    model.items = {item(dir.path(), L"bomb.jpg"), item(dir.path(), L"img.jpg"), item(dir.path(), L"bomb.png")};
+    settings.items = {item(dir.path(), L"bomb.jpg"), item(dir.path(), L"img.jpg"), item(dir.path(), L"bomb.png")};
     const Reports r = run(settings);
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.progress, (std::vector<int>{1, 2, 3}));
@@ -384,7 +382,7 @@ TEST_F(FakeJobTest, LimitZeroConvertsOneAtATime) {
 }
 
 TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
-    model.items = {item(dir.path(), L"a.jpg", L"", 90)};
+    settings.items = {item(dir.path(), L"a.jpg", L"", 90)};
     settings.convWidth = 640;
     settings.convHeight = 480;
     settings.convQuality = 60;
@@ -415,12 +413,12 @@ TEST_F(FakeJobTest, WorkTypesPassTheirSizesAndRotation) {
 
 TEST_F(FakeJobTest, EachItemsResultIsKept) {
     addItems(3);
-    model.items[1].Prefix = L"bad?";
+    settings.items[1].Prefix = L"bad?";
     const Reports r = run(settings);
     EXPECT_EQ(r.completions, 1);
     const auto results = settings.results->Items();
     ASSERT_EQ(results.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(results[i].source, model.items[i].FullPath());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(results[i].source, settings.items[i].FullPath());
     EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::BadName,
                                                           ItemReason::Converted}));
     EXPECT_EQ(results[0].output, settings.targetPath + L"\\0001_trip.jpg");
@@ -430,8 +428,8 @@ TEST_F(FakeJobTest, EachItemsResultIsKept) {
 
 TEST_F(FakeJobTest, PrefixesDifferingOnlyInCaseGiveTwoFiles) {
     addItems(2);
-    model.items[0].Prefix = L"A";
-    model.items[1].Prefix = L"a";
+    settings.items[0].Prefix = L"A";
+    settings.items[1].Prefix = L"a";
     settings.hasCount = false;
     settings.convExt = OutputFormat::Png;
     run(settings);
@@ -562,7 +560,7 @@ TEST_F(FakeJobTest, TheCountAndTheNameFollowTheImagesOfARunAsTheirOutputsAreWrit
     std::lock_guard lock(mutex);
     EXPECT_GE(names.size(), 3u) << "the name follows the image at work";
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "in the run's order";
-    EXPECT_EQ(names.front(), model.items.front().FullPath());
+    EXPECT_EQ(names.front(), settings.items.front().FullPath());
 }
 
 TEST_F(FakeJobTest, ABadImageInTheMiddleOfARunCostsOnlyItself) {
@@ -582,7 +580,7 @@ TEST_F(FakeJobTest, ABadImageInTheMiddleOfARunCostsOnlyItself) {
 TEST_F(FakeJobTest, ACommandLineThatWouldPassTheLimitIsSplit) {
     std::wstring deep = dir.path();
     for (int i = 0; i < 3; ++i) deep += L"\\" + std::wstring(240, static_cast<wchar_t>(L'a' + i));
-    for (int i = 0; i < 150; ++i) model.items.push_back(item(deep, L"img" + std::to_wstring(i) + L".jpg"));
+    for (int i = 0; i < 150; ++i) settings.items.push_back(item(deep, L"img" + std::to_wstring(i) + L".jpg"));
     settings.threadLimitCnt = 1;
     run(settings);
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(150, ItemReason::Converted));
@@ -617,8 +615,8 @@ TEST_F(FakeJobTest, NeverEndingToolRunsAreEndedAndCountedFailed) {
 
 TEST_F(FakeJobTest, NamesWindowsCannotHoldFailWithoutWritingElsewhere) {
     addItems(3);
-    model.items[1].Prefix = L"2023/07";
-    model.items[2].Prefix = L"ok";
+    settings.items[1].Prefix = L"2023/07";
+    settings.items[2].Prefix = L"ok";
     run(settings);
     EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::Converted, ItemReason::BadName,
                                                           ItemReason::Converted}));
@@ -627,11 +625,8 @@ TEST_F(FakeJobTest, NamesWindowsCannotHoldFailWithoutWritingElsewhere) {
 
     // A work name ending in a blank: Windows would drop the blank from the
     // folder while every output path kept it.
-    SrcListModel second;
-    second.items = model.items;
-    second.items[1].Prefix.clear();
     TestJob trail = settings;
-    trail.srcList = &second;
+    trail.items[1].Prefix.clear();
     trail.results = std::make_shared<ConvResults>();
     trail.workName = L"trail ";
     trail.targetPath = dir / L"out2\\trail ";
@@ -656,8 +651,8 @@ TEST_F(FakeJobTest, AnUnreachableTargetFailsEveryImageWithTheSystemsReasonAndRun
 
 TEST_F(FakeJobTest, ACancelWhilePlanningNamesAndMakesNothing) {
     addItems(3);
-    model.items[0].Prefix = L"p1";
-    model.items[2].Prefix = L"p2";
+    settings.items[0].Prefix = L"p1";
+    settings.items[2].Prefix = L"p2";
     settings.cancel->Set();
     const Reports r = run(settings);
     EXPECT_EQ(r.completions, 1);
@@ -700,7 +695,7 @@ TEST_F(FakeJobTest, AJobFolderThatGoesAwayFailsTheImagesLeftWithTheSystemsReason
 
 TEST_F(FakeJobTest, PlacementsAKilledProgramLeftGoOnceOlderThanAnHour) {
     addItems(2);
-    model.items[1].Prefix = L"p";
+    settings.items[1].Prefix = L"p";
     const std::wstring prefixFolder = settings.targetPath + L"\\p";
     ASSERT_TRUE(makeDirAll(prefixFolder));
     const std::wstring stale = L"tirvo_0123456789abcdef.part";
@@ -744,10 +739,7 @@ TEST_F(FakeJobTest, OutOfMemoryFailsOnlyItsRunAndAStopLeavesTheJobForTheBoundary
 
     // A stop on a worker goes to the worker's boundary (here a recorder in
     // place of the program's end), and the job still ends.
-    SrcListModel second;
-    second.items = model.items;
     TestJob stopping = settings;
-    stopping.srcList = &second;
     stopping.results = std::make_shared<ConvResults>();
     stopping.targetPath = dir / L"out\\stop";
     makeDirAll(stopping.targetPath);
@@ -778,7 +770,6 @@ class RealJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useRealMagick();
-        settings.srcList = &model;
         settings.workName = L"trip";
         settings.convQuality = 80;
         settings.threadLimitCnt = 4;
@@ -789,13 +780,12 @@ protected:
     }
     TempDir dir;
     std::wstring src = dir / L"사진";
-    SrcListModel model;
     TestJob settings;
 };
 
 TEST_F(RealJobTest, PrefixesGetTheirSubFoldersAndBadSourcesLeaveAGap) {
     writeFile(src + L"\\broken.jpg", "not an image at all");
-    model.items = {item(src, L"photo.jpg", L"A"), item(src, L"broken.jpg", L"A"), item(src, L"photo.png", L"A"),
+    settings.items = {item(src, L"photo.jpg", L"A"), item(src, L"broken.jpg", L"A"), item(src, L"photo.png", L"A"),
                    item(src, L"photo.bmp", L"B", 90), item(src, L"photo.webp")};
     settings.targetPath = dir / L"out\\trip";
     settings.hasCount = true;
@@ -830,7 +820,7 @@ TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
     writeFile(tripDir + L"\\Trip.PNG", readFile(fixture(L"photo.png")));
     writeFile(tripDir + L"\\other.jpg", readFile(fixture(L"photo.jpg")));
     const std::string original = readFile(tripDir + L"\\Trip.PNG");
-    model.items = {item(tripDir, L"other.jpg"), item(tripDir, L"Trip.PNG")};
+    settings.items = {item(tripDir, L"other.jpg"), item(tripDir, L"Trip.PNG")};
     settings.targetPath = tripDir;
     settings.workType = ResizeMode::Height;
     settings.convHeight = 8;
@@ -849,7 +839,7 @@ TEST_F(RealJobTest, SourcesBeyondTheToolsPathLimitConvertAndLeaveNoShortNameBehi
     ASSERT_TRUE(makeDirAll(deep));
     for (const wchar_t* name : {L"photo.jpg", L"photo.png"}) writeFile(deep + L"\\" + name, readFile(fixture(name)));
     // Shared runs and a run of its own.
-    model.items = {item(deep, L"photo.jpg"), item(deep, L"photo.png"), item(src, L"photo.bmp")};
+    settings.items = {item(deep, L"photo.jpg"), item(deep, L"photo.png"), item(src, L"photo.bmp")};
     settings.targetPath = dir / L"out\\trip";
     settings.hasCount = true;
     ASSERT_TRUE(makeDirAll(settings.targetPath));
@@ -868,9 +858,9 @@ TEST_F(FakeJobTest, NoArgumentTheToolReceivesIsBeyondThePathLimit) {
     for (int i = 0; i < 3; ++i) {
         const std::wstring name = L"deep" + std::to_wstring(i) + L".png";
         writeFile(deep + L"\\" + name, "x");
-        model.items.push_back(item(deep, name));
+        settings.items.push_back(item(deep, name));
     }
-    model.items.push_back(item(deep, L"big.png"));
+    settings.items.push_back(item(deep, L"big.png"));
     writeFile(deep + L"\\big.png", grayPng(4000, 3000, 1));  // a run of its own
     run(settings);
     EXPECT_EQ(reasons(settings), std::vector<ItemReason>(4, ItemReason::Converted));
@@ -885,7 +875,7 @@ TEST_F(RealJobTest, EveryOutputArrivesBeyondTheToolsPathLimit) {
     while (deep.size() < 240) deep += L"\\" + std::wstring(40, L'd');
     settings.targetPath = deep + L"\\trip";
     ASSERT_TRUE(makeDirAll(settings.targetPath));
-    model.items = {item(src, L"photo.jpg"), item(src, L"photo.png", L"A"), item(src, L"photo.bmp"),
+    settings.items = {item(src, L"photo.jpg"), item(src, L"photo.png", L"A"), item(src, L"photo.bmp"),
                    item(src, L"photo.webp", L"A")};
     settings.workType = ResizeMode::Width;
     settings.convWidth = 32;
@@ -905,7 +895,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     useRealMagickIn(dir / L"tool");
     writeFile(src + L"\\wide.png", grayPng(100000, 100000, 1));
     writeFile(src + L"\\huge.png", grayPng(60000, 60000, 1));
-    model.items = {item(src, L"wide.png"), item(src, L"huge.png"), item(src, L"photo.jpg")};
+    settings.items = {item(src, L"wide.png"), item(src, L"huge.png"), item(src, L"photo.jpg")};
     settings.targetPath = dir / L"out\\trip";
     makeDirAll(settings.targetPath);
     settings.workType = ResizeMode::None;
@@ -924,7 +914,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
 
 TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
     writeFile(src + L"\\deep.png", readFile(fixture(L"deep16.png")));
-    model.items = {item(src, L"deep.png")};
+    settings.items = {item(src, L"deep.png")};
     settings.targetPath = dir / L"out\\trip";
     makeDirAll(settings.targetPath);
     run(settings);
@@ -947,7 +937,7 @@ TEST_F(RealJobTest, KeptFoldersAreMadeBeyondThePathLimitAndOneThatCannotBeFailsO
     const std::wstring blocked = src + L"\\blocked";
     ASSERT_TRUE(makeDirAll(blocked));
     writeFile(blocked + L"\\photo.png", readFile(fixture(L"photo.png")));
-    model.items = {item(deep, L"photo.jpg"), item(blocked, L"photo.png"), item(src, L"photo.bmp")};
+    settings.items = {item(deep, L"photo.jpg"), item(blocked, L"photo.png"), item(src, L"photo.bmp")};
     settings.targetPath = dir / L"out\\trip";
     settings.nameFrom = NameFrom::SourceName;
     settings.keepFolders = true;
@@ -967,11 +957,11 @@ TEST_F(RealJobTest, KeptFoldersAreMadeBeyondThePathLimitAndOneThatCannotBeFailsO
 
 TEST_F(RealJobTest, OutputsTakeTheirSourcesTimesAlsoInSharedRunsAndOverExistingFiles) {
     const bool creationKept = creationTimesAreKept(dir.path());
-    model.items = {item(src, L"photo.jpg"), item(src, L"photo.png"), item(src, L"photo.bmp"), item(src, L"photo.webp")};
+    settings.items = {item(src, L"photo.jpg"), item(src, L"photo.png"), item(src, L"photo.bmp"), item(src, L"photo.webp")};
     std::vector<FileTimes> times;
     for (int i = 0; i < 4; ++i) {
         times.push_back({utcTicks(2010 + i, 1, 2, 3, 4), utcTicks(2010 + i, 6, 7, 8, 9)});
-        ASSERT_TRUE(setFileTimes(model.items[i].FullPath(), times.back().created, times.back().written));
+        ASSERT_TRUE(setFileTimes(settings.items[i].FullPath(), times.back().created, times.back().written));
     }
     settings.targetPath = dir / L"out\\trip";
     settings.hasCount = true;
@@ -994,7 +984,7 @@ TEST_F(RealJobTest, OutputsTakeTheirSourcesTimesAlsoInSharedRunsAndOverExistingF
 
 TEST_F(RealJobTest, ASizeLimitKeepsOutputsWithinItAtTheChosenQualityOrPlacesNothing) {
     for (const wchar_t* name : {L"camera1.jpg", L"camera2.jpg"}) writeFile(src + L"\\" + name, readFile(fixture(name)));
-    model.items = {item(src, L"camera1.jpg"), item(src, L"camera2.jpg")};
+    settings.items = {item(src, L"camera1.jpg"), item(src, L"camera2.jpg")};
     settings.convQuality = 75;
     settings.hasCount = true;
     struct Case {

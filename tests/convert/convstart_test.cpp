@@ -58,7 +58,7 @@ TEST(ConvStart, ReadsTheOptions) {
     o.workType = ResizeMode::Width;
     o.width = 1366.9;
     o.height = -0.7;
-    ConvSettings s = convSettingsFrom(o, nullptr);
+    ConvSettings s = convSettingsFrom(o, {});
     EXPECT_EQ(s.targetPath, L"C:\\out\\trip");
     EXPECT_EQ(s.workName, L"trip");
     EXPECT_TRUE(s.hasRandName);
@@ -78,7 +78,7 @@ TEST(ConvStart, ReadsTheOptions) {
 
     o.threadText = L"여덟";
     o.qualityText = L"75%";
-    s = convSettingsFrom(o, nullptr);
+    s = convSettingsFrom(o, {});
     EXPECT_EQ(s.threadLimitCnt, 0) << "not a number: one image at a time";
     EXPECT_EQ(s.convQuality, 0);
 }
@@ -116,14 +116,14 @@ TEST(ConvStart, JobFolderIsCreatedOrItsFailureNamed) {
 
 TEST(ConvStart, OutputsInTheWayAreFoundAsTheFileSystemComparesNames) {
     TempDir dir;
-    SrcListModel model;
+    std::vector<SrcListItem> items;
     const std::wstring src = dir / L"src\\";
-    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) model.items.push_back(listItem(src, name));
-    model.items.push_back(listItem(src, L"4.jpg", L"A"));
+    for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg"}) items.push_back(listItem(src, name));
+    items.push_back(listItem(src, L"4.jpg", L"A"));
     ConvOptions o = validOptions();
     o.workName = L"ow";
     o.targetText = dir.path();
-    const ConvSettings settings = convSettingsFrom(o, &model);
+    const ConvSettings settings = convSettingsFrom(o, items);
     const std::wstring job = dir / L"ow";
     EXPECT_TRUE(outputsInTheWay(settings).empty()) << "no job folder, nothing in the way";
 

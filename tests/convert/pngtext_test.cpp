@@ -209,25 +209,25 @@ TEST_F(PngTextRealTest, TheToolItselfNoLongerCarriesTheFileIntoItsOutput) {
 }
 
 TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
-    SrcListModel model;
+    std::vector<SrcListItem> items;
     for (const auto& name : crafted) {
         SrcListItem item;
         item.Path = src + L"\\";
         item.Filename = name;
-        model.items.push_back(item);
+        items.push_back(item);
     }
     writeFile(src + L"\\good.png", readFile(fixture(L"photo.png")));
     SrcListItem good;
     good.Path = src + L"\\";
     good.Filename = L"good.png";
-    model.items.push_back(good);
+    items.push_back(good);
 
     int job = 0;
     for (const OutputFormat ext : {OutputFormat::Jpg, OutputFormat::Webp, OutputFormat::Png}) {
         for (const ResizeMode mode : {ResizeMode::None, ResizeMode::Width, ResizeMode::Height}) {
             SCOPED_TRACE(win32::Narrow(extensionOf(ext)) + " " + std::to_string(static_cast<int>(mode)));
             ConvSettings s;
-            s.srcList = &model;
+            s.items = items;
             s.workName = L"trip";
             s.targetPath = dir / (L"out\\" + std::to_wstring(++job));
             s.convExt = ext;
@@ -261,7 +261,7 @@ TEST_F(PngTextRealTest, AKeywordTheWriterWouldMakeProfileIsRefusedAndNoPngOutput
     const std::string png = readFile(fixture(L"photo.png"));
     const std::wstring given = dir / L"given";
     makeDirAll(given);
-    SrcListModel model;
+    std::vector<SrcListItem> items;
     const struct {
         const char* type;
         std::string keyword;
@@ -272,10 +272,10 @@ TEST_F(PngTextRealTest, AKeywordTheWriterWouldMakeProfileIsRefusedAndNoPngOutput
         SrcListItem item;
         item.Path = given + L"\\";
         item.Filename = name;
-        model.items.push_back(item);
+        items.push_back(item);
     }
     ConvSettings s;
-    s.srcList = &model;
+    s.items = items;
     s.workName = L"trip";
     s.targetPath = dir / L"out";
     s.convExt = OutputFormat::Png;

@@ -119,13 +119,11 @@ TEST_F(ToolSafetyTest, PoliciesOutsideTheToolsFolderChangeNothing) {
             EXPECT_FALSE(fileExists(out)) << place.where << ": " << win32::Narrow(name);
         }
         // A job goes the same way.
-        SrcListModel model;
         SrcListItem item;
         item.Path = dir.path() + L"\\";
         item.Filename = L"bitmap.jpg";
-        model.items = {item};
         ConvSettings settings;
-        settings.srcList = &model;
+        settings.items = {item};
         settings.targetPath = elsewhere + L"\\job";
         settings.workName = L"job";
         settings.convQuality = 75;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <thread>
 
 #include "base/paths.h"
+#include "convert/outputargs.h"
 #include "preview/previewmgr.h"
 #include "uibuilder/kelvraui.h"
 #include "support/testsupport.h"
@@ -212,6 +214,62 @@ TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
     pm.Clear();
     EXPECT_FALSE(fileExists(plain));
     EXPECT_FALSE(fileExists(turned));
+}
+
+// The pixels of an image as the real tool reads them, as one hash.
+std::string pixelSignature(const std::wstring& path) {
+    return runCapture(magickPath, {L"identify", L"-format", L"%#", path});
+}
+
+TEST(PreviewReal, WithASizeLimitItShowsTheJobsOutputWithinTheLimit) {
+    useRealMagick();
+    TempDir dir;
+    // Previews of this test's own, so that what is left can be seen.
+    workTempDir = dir / L"previews";
+    ASSERT_TRUE(makeDirAll(workTempDir));
+    const std::wstring src = fixture(L"camera1.jpg");
+    for (const OutputFormat format : {OutputFormat::Jpg, OutputFormat::Webp}) {
+        SCOPED_TRACE(win32::Narrow(extensionOf(format)));
+        OutputShape shape{.format = format, .mode = ResizeMode::Height, .height = 600, .quality = 100, .options = {}};
+        // The limit: three quarters of what the output is without one.
+        const std::wstring free = dir / (L"free" + extensionOf(format));
+        ASSERT_TRUE(runImageTool(outputConvertArgs(shape, src, free, 90, readImageHeader(src))).ok());
+        shape.maxKB = static_cast<int>(*fileSizeOf(free) * 3 / 4 / 1024);
+        ASSERT_GT(shape.maxKB, 0);
+
+        PreviewMgr pm;
+        const std::wstring preview = pm.Get(src, 90, false, shape);
+        EXPECT_EQ(pathExtension(preview), L".png") << "shown without a further loss";
+        EXPECT_EQ(identify(preview), "PNG 600 800") << "the output's size, turned";
+
+        // The job's output within the limit, shown the preview's way, has
+        // the same pixels.
+        const std::wstring out = dir / (L"out" + extensionOf(format));
+        const std::vector<std::wstring> args = outputConvertArgs(shape, src, out, 90, readImageHeader(src));
+        ASSERT_TRUE(runImageTool(withSizeSearch(args, format, sizeLimitBytes(shape))).ok());
+        EXPECT_LE(*fileSizeOf(out), sizeLimitBytes(shape));
+        auto shownAsPreview = [&](const std::wstring& output) {
+            const std::wstring shown = output + L".png";
+            EXPECT_TRUE(runImageTool(widthConvertArgs(output, shown, 1024, 75, 0, readImageHeader(output),
+                                                      {.noEnlarge = true}))
+                            .ok());
+            return pixelSignature(shown);
+        };
+        EXPECT_EQ(pixelSignature(preview), shownAsPreview(out));
+        EXPECT_NE(pixelSignature(preview), shownAsPreview(free)) << "the limit shows";
+
+        // Without a limit, or for PNG, the preview is the usual one.
+        EXPECT_EQ(pathExtension(pm.Get(src, 90, false, OutputShape{.format = format, .quality = 100, .options = {}})),
+                  L".jpg");
+        EXPECT_EQ(pathExtension(pm.Get(src, 90, false, OutputShape{.format = OutputFormat::Png, .maxKB = 1, .options = {}})),
+                  L".jpg");
+        // A limit no output can keep to: the job would place nothing, and
+        // there is nothing to show.
+        shape.maxKB = 1;
+        EXPECT_FALSE(fileExists(pm.Get(src, 90, false, shape)));
+        pm.Clear();
+        EXPECT_EQ(listFiles(workTempDir), std::vector<std::wstring>{}) << "nor the outputs made on the way";
+    }
 }
 
 TEST(PreviewReal, SourcesTheImageLoaderCannotReadArePreviewedAsPng) {

@@ -274,7 +274,8 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
 }
 
 int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstring>& args,
-                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs) {
+                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs,
+                      const std::function<void(HWND window)>& whileShown) {
     std::optional<Started> started = startProgram(program, args, env);
     if (!started) return -1;
     const ULONGLONG end = GetTickCount64() + timeoutMs;
@@ -288,6 +289,7 @@ int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstrin
         // Still not shown at the time limit: ended, -2.
         if (GetTickCount64() >= end) return exitCodeWithin(started->process.get(), 0);
     }
+    if (whileShown) whileShown(window);
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     const ULONGLONG now = GetTickCount64();
     return exitCodeWithin(started->process.get(), static_cast<DWORD>(end > now ? end - now : 0));

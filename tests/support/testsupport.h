@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,8 @@ int runAndWait(const std::wstring& program, const std::vector<std::wstring>& arg
 // when it did not show the window or end in time (it is then ended), -3 when
 // it ended with status 0 without ever showing the window.
 int runAndCloseWindow(const std::wstring& program, const std::vector<std::wstring>& args,
-                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs = 120000);
+                      const std::vector<std::wstring>& env, const std::wstring& title, DWORD timeoutMs = 120000,
+                      const std::function<void(HWND window)>& whileShown = {});
 
 // The pixel's red, green, blue and alpha from 0 to 255 as "r,g,b,a", read
 // by the real tool.
