@@ -130,7 +130,7 @@ std::atomic<bool> failed{false};
 
 class Driver {
 public:
-    Driver(mainWin& w, std::shared_ptr<Shared> s, std::wstring photos)
+    Driver(MainWin& w, std::shared_ptr<Shared> s, std::wstring photos)
         : w_(w), s_(std::move(s)), photos_(std::move(photos)) {}
 
     // Prints every figure, or a line saying what went wrong.
@@ -148,14 +148,11 @@ private:
     bool shown(int row, F request, Clock::duration& took);
     // The table's current row set, as a click does.
     bool showThroughTable(int row, Clock::duration& took) {
-        return shown(row, [this, row] { std::ignore = w_.srcTv->SetCurrentIndex(row); }, took);
+        return shown(row, [this, row] { std::ignore = w_.Ui().sourceTable->SetCurrentIndex(row); }, took);
     }
     // The preview display asked directly, the shown image forgotten first.
     bool showByRequest(int row, Clock::duration& took) {
-        return shown(row, [this, row] {
-            w_.lastPreviewPath.clear();
-            w_.loadPreview(paths_[static_cast<size_t>(row)], 0);
-        }, took);
+        return shown(row, [this, row] { w_.reloadPreview(row); }, took);
     }
     bool bareDecodeAndDraw(int row, Clock::duration& took);
     // plain: the photo decoded whole, as the tool does by itself; carried:
@@ -168,7 +165,7 @@ private:
     bool newPreviews();
     bool heldDown();
 
-    mainWin& w_;
+    MainWin& w_;
     std::shared_ptr<Shared> s_;
     std::wstring photos_;
     std::vector<std::wstring> paths_;
@@ -200,7 +197,7 @@ bool Driver::shown(int row, F request, Clock::duration& took) {
 bool Driver::shownIs(int row, bool& yes) {
     const std::wstring& path = paths_[static_cast<size_t>(row)];
     if (!onWindow(s_, [&, this] {
-            yes = w_.lastPreviewPath == path && w_.currImage && w_.piv->Image() == w_.currImage;
+            yes = w_.PreviewedPath() == path && w_.ShownImage() && w_.Ui().previewView->Image() == w_.ShownImage();
         }))
         return fail("the window did not answer");
     return true;
@@ -208,7 +205,7 @@ bool Driver::shownIs(int row, bool& yes) {
 
 bool Driver::bareDecodeAndDraw(int row, Clock::duration& took) {
     std::wstring file;
-    for (const PreviewData& e : w_.pm.Entries())
+    for (const PreviewData& e : w_.Previews().Entries())
         if (e.SrcPath == paths_[static_cast<size_t>(row)]) file = e.TargetPath;
     bool drawn = false;
     if (!onWindow(s_, [&, this] {
@@ -265,10 +262,10 @@ struct Pairs {
 bool Driver::setUp() {
     bool listed = false;
     if (!onWindow(s_, [&, this] {
-            w_.piv->ImageChanged().Attach([s = s_, &w = w_] {
-                if (!w.piv->Image()) return;
+            w_.Ui().previewView->ImageChanged().Attach([s = s_, &w = w_] {
+                if (!w.Ui().previewView->Image()) return;
                 // Painted now, so the time taken covers the image on screen.
-                UpdateWindow(w.piv->Handle());
+                UpdateWindow(w.Ui().previewView->Handle());
                 {
                     std::lock_guard lock(s->mutex);
                     ++s->shownCount;
@@ -277,10 +274,10 @@ bool Driver::setUp() {
                 s->changed.notify_all();
             });
             w_.useSourceFolder(photos_);
-            for (const SrcListItem& item : w_.srcCbModel->items) paths_.push_back(item.FullPath());
-            listView_ = w_.srcTv->hwndNormalLV;
+            for (const SrcListItem& item : w_.SourceList().items) paths_.push_back(item.FullPath());
+            listView_ = w_.Ui().sourceTable->hwndNormalLV;
             RECT r;
-            GetClientRect(w_.piv->Handle(), &r);
+            GetClientRect(w_.Ui().previewView->Handle(), &r);
             viewW_ = r.right;
             viewH_ = r.bottom;
             listed = paths_.size() == kPhotos;
@@ -400,9 +397,9 @@ bool Driver::heldDown() {
         settle = Clock::now() - released;
         worstAfter = takeWorstMs(*s_);
     }
-    if (!onWindow(s_, [&, this] { selected = w_.srcTv->SelectedIndexes(); })) return fail("the window did not answer");
+    if (!onWindow(s_, [&, this] { selected = w_.Ui().sourceTable->SelectedIndexes(); })) return fail("the window did not answer");
     size_t made = 0;
-    for (const PreviewData& e : w_.pm.Entries())
+    for (const PreviewData& e : w_.Previews().Entries())
         made += std::count(paths_.begin(), paths_.begin() + kHeldRows, e.SrcPath);
     const bool onLast = selected == std::vector<int>{kHeldRows - 1};
     std::printf("Down held through %d rows: the last row alone selected: %s; previews made on the way: %zu\n",
@@ -430,11 +427,11 @@ int wmain() {
     photos = JoinPath({photos.substr(0, photos.find_last_of(L'\\')), L"preview_photos"});
 
     auto shared = std::make_shared<Shared>();
-    mainWin w;
+    MainWin w;
     std::jthread driver;
     w.afterStarting = [&] {
-        shared->ui = w.wm.get();
-        driver = std::jthread(threadEntry([&, window = w.wm->Window()->Handle()] {
+        shared->ui = &w.Builder();
+        driver = std::jthread(threadEntry([&, window = w.Builder().Window()->Handle()] {
             // A run that cannot finish says why in a "FAILED:" line and ends
             // with status 1.
             Driver(w, shared, photos).run();
@@ -443,6 +440,6 @@ int wmain() {
     };
     w.Start();
     if (driver.joinable()) driver.join();
-    w.pm.Clear();
+    w.Previews().Clear();
     return failed ? 1 : 0;
 }

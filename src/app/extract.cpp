@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "convert/imagetool.h"
+#include "convert/toolcleanup.h"
 #include "convert/toolpolicy.h"
 
 namespace {

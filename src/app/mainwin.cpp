@@ -9,7 +9,6 @@
 
 #include "app/scandialog.h"
 #include "app/srclisttable.h"
-#include "app/startup.h"
 #include "base/paths.h"
 #include "base/trace.h"
 #include "convert/convstart.h"
@@ -44,36 +43,36 @@ void fitToWorkArea(HWND window) {
 
 }  // namespace
 
-std::vector<std::wstring> mainWin::getThreadLimitSelectStr() {
+std::vector<std::wstring> MainWin::getThreadLimitSelectStr() {
     std::vector<std::wstring> texts;
     const int n = win32::LogicalProcessorCount();
     for (int i = 2; i <= 2 * n; i += 2) texts.push_back(std::to_wstring(i));
     return texts;
 }
 
-void mainWin::Start() {
+void MainWin::Start() {
     struct FreeOnReturn {
-        mainWin& w;
+        MainWin& w;
         ~FreeOnReturn() { w.freeCurrImage(); }
     } freeOnReturn{*this};
 
-    wm = NewWin(std::wstring(L"TiRVO v") + kVersion, 1500, 800);
-    split = wm->Split(Horizontal);
-    wm->Composite(LayoutKind::Vertical);
+    builder_ = NewWin(std::wstring(L"TiRVO v") + kVersion, 1500, 800);
+    ui_.listAndPreview = builder_->Split(Horizontal);
+    builder_->Composite(LayoutKind::Vertical);
     InitLicense();
     InitPathForm();
     InitImageSizeForm();
     InitOptionForm();
     InitSrcList();
-    wm->End();
+    builder_->End();
     InitPreview();
-    wm->End();
+    builder_->End();
 
-    MainWindow* window = wm->Window();
+    MainWindow* window = builder_->Window();
     window->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
-    previewWorker = std::make_unique<PreviewWorker>(pm, [this](std::function<void()> f) { wm->Sync(std::move(f)); });
-    wm->startingFunc = [this] { Starting(); };
-    wm->closingFunc = [this] {
+    previewWorker_ = std::make_unique<PreviewWorker>(previews_, [this](std::function<void()> f) { builder_->Sync(std::move(f)); });
+    builder_->startingFunc = [this] { Starting(); };
+    builder_->closingFunc = [this] {
         keepSettings();
         return true;
     };
@@ -83,266 +82,266 @@ void mainWin::Start() {
     window->DropFiles().Attach([this](const std::vector<std::wstring>& paths) { OnDropFiles(paths); });
     // Back from a dialog: a drop that came meanwhile is taken now.
     window->Activating().Attach([this] {
-        if (!pendingDrop.empty()) wm->Sync([this] { takePendingDrop(); });
+        if (!pendingDrops_.empty()) builder_->Sync([this] { takePendingDrop(); });
     });
-    wm->StartForeground();
+    builder_->StartForeground();
     // Ends after the preview in hand; nothing it made reaches the view now.
-    previewWorker.reset();
+    previewWorker_.reset();
     freeCurrImage();
     // The window and its widgets are gone; only the preview cache stays in use.
-    piv = nullptr;
-    split = nullptr;
-    wm.reset();
+    ui_.previewView = nullptr;
+    ui_.listAndPreview = nullptr;
+    builder_.reset();
 }
 
-void mainWin::InitLicense() {
-    wm->Composite(LayoutKind::Horizontal);
-    wm->PushButton(L"Zendrik 홈페이지", [] { openWeb(kHomePageUrl); });
-    wm->Label(L"TiRVO는 변환에 ImageMagick를 사용합니다.", LabelAlign::Left);
-    wm->PushButton(L"ImageMagick 홈페이지", [] { openWeb(kMagickHomeUrl); });
-    wm->PushButton(L"ImageMagick 라이선스", [] { openWeb(kMagickLicenseUrl); });
-    wm->End();
+void MainWin::InitLicense() {
+    builder_->Composite(LayoutKind::Horizontal);
+    builder_->PushButton(L"Zendrik 홈페이지", [] { openWeb(kHomePageUrl); });
+    builder_->Label(L"TiRVO는 변환에 ImageMagick를 사용합니다.", LabelAlign::Left);
+    builder_->PushButton(L"ImageMagick 홈페이지", [] { openWeb(kMagickHomeUrl); });
+    builder_->PushButton(L"ImageMagick 라이선스", [] { openWeb(kMagickLicenseUrl); });
+    builder_->End();
 }
 
-void mainWin::InitPathForm() {
-    wm->Composite(LayoutKind::Horizontal);
-    wm->Label(L"원본경로");
-    srcPath = wm->LineEdit(L"");
-    btnSrcPath = wm->PushButton(L"변경", [this] { OnBtnSrcPath(); });
-    wm->End();
+void MainWin::InitPathForm() {
+    builder_->Composite(LayoutKind::Horizontal);
+    builder_->Label(L"원본경로");
+    ui_.sourceFolder = builder_->LineEdit(L"");
+    ui_.pickSourceButton = builder_->PushButton(L"변경", [this] { OnBtnSrcPath(); });
+    builder_->End();
 
-    wm->Composite(LayoutKind::Horizontal);
-    wm->Label(L"저장경로");
-    targetPath = wm->LineEdit(L"");
-    btnSrcToTargetPath = wm->PushButton(L"원본경로사용", [this] { OnSrcToTargetPath(); });
-    btnTargetPath = wm->PushButton(L"변경", [this] { OnBtnTargetPath(); });
-    wm->End();
+    builder_->Composite(LayoutKind::Horizontal);
+    builder_->Label(L"저장경로");
+    ui_.targetFolder = builder_->LineEdit(L"");
+    ui_.sourceAsTargetButton = builder_->PushButton(L"원본경로사용", [this] { OnSrcToTargetPath(); });
+    ui_.pickTargetButton = builder_->PushButton(L"변경", [this] { OnBtnTargetPath(); });
+    builder_->End();
 }
 
-void mainWin::InitImageSizeForm() {
-    wm->GroupBox(L"이미지 사이즈 변경", LayoutKind::Horizontal);
-    noneRadio = wm->RadioButton(L"변경없음", std::wstring(L"none"));
-    noneRadio->CheckedChanged().Attach([this] { OnNoneRadioChanged(); });
-    widthRadio = wm->RadioButton(L"폭 기준", std::wstring(L"width"));
-    widthRadio->CheckedChanged().Attach([this] { OnWidthRadioChanged(); });
-    heightRadio = wm->RadioButton(L"높이 기준", std::wstring(L"height"));
-    heightRadio->CheckedChanged().Attach([this] { OnHeightRadioChanged(); });
+void MainWin::InitImageSizeForm() {
+    builder_->GroupBox(L"이미지 사이즈 변경", LayoutKind::Horizontal);
+    ui_.keepSizeRadio = builder_->RadioButton(L"변경없음", std::wstring(L"none"));
+    ui_.keepSizeRadio->CheckedChanged().Attach([this] { OnNoneRadioChanged(); });
+    ui_.byWidthRadio = builder_->RadioButton(L"폭 기준", std::wstring(L"width"));
+    ui_.byWidthRadio->CheckedChanged().Attach([this] { OnWidthRadioChanged(); });
+    ui_.byHeightRadio = builder_->RadioButton(L"높이 기준", std::wstring(L"height"));
+    ui_.byHeightRadio->CheckedChanged().Attach([this] { OnHeightRadioChanged(); });
 
     // One size row: its label, the value edit (off until its mode is chosen)
     // and the presets that fill it.
     auto sizeRow = [this](const wchar_t* label, NumberEdit*& edit, ComboBox*& select,
-                          const std::vector<std::wstring>& presets, void (mainWin::*onPreset)()) {
-        wm->Label(label);
-        edit = wm->NumberEdit(0);
+                          const std::vector<std::wstring>& presets, void (MainWin::*onPreset)()) {
+        builder_->Label(label);
+        edit = builder_->NumberEdit(0);
         fixWidth(edit, 80);
         edit->SetEnabled(false);
         edit->ValueChanged().Attach([this] { OnOutputChanged(); });
-        select = wm->DropDownBox(presets, 0);
+        select = builder_->DropDownBox(presets, 0);
         select->CurrentIndexChanged().Attach([this, onPreset] { (this->*onPreset)(); });
     };
-    sizeRow(L"이미지 폭:", widthEdit, widthSelect,
+    sizeRow(L"이미지 폭:", ui_.widthEdit, ui_.widthPresets,
             {L"320", L"400", L"480", L"512", L"640", L"800", L"1024", L"1280", L"1366", L"1600", L"1920", L"1980",
              L"2560"},
-            &mainWin::OnWidthSelectChanged);
-    sizeRow(L"이미지 높이:", heightEdit, heightSelect,
+            &MainWin::OnWidthSelectChanged);
+    sizeRow(L"이미지 높이:", ui_.heightEdit, ui_.heightPresets,
             {L"240", L"300", L"360", L"384", L"432", L"480", L"600", L"720", L"768", L"900", L"1050", L"1080", L"1200",
              L"1440", L"1600"},
-            &mainWin::OnHeightSelectChanged);
-    noEnlargeCheck = wm->CheckBox(L"확대하지 않음", false, [this] { OnOutputChanged(); });
-    wm->HSpacer();
-    wm->End();
+            &MainWin::OnHeightSelectChanged);
+    ui_.noEnlargeCheck = builder_->CheckBox(L"확대하지 않음", false, [this] { OnOutputChanged(); });
+    builder_->HSpacer();
+    builder_->End();
 }
 
-void mainWin::InitOptionForm() {
-    wm->GroupBox(L"변환옵션", LayoutKind::Vertical);
-    wm->Composite(LayoutKind::Horizontal);
-    wm->Label(L"작업명칭:");
-    workNameEdit = wm->LineEdit(L"");
-    nameFromSelect = wm->DropDownBox({L"작업명칭으로 이름", L"원본 파일 이름"}, 0);
+void MainWin::InitOptionForm() {
+    builder_->GroupBox(L"변환옵션", LayoutKind::Vertical);
+    builder_->Composite(LayoutKind::Horizontal);
+    builder_->Label(L"작업명칭:");
+    ui_.workNameEdit = builder_->LineEdit(L"");
+    ui_.nameFromSelect = builder_->DropDownBox({L"작업명칭으로 이름", L"원본 파일 이름"}, 0);
     // Room for the longer choice beside the arrow.
-    fixWidth(nameFromSelect, 130);
-    wm->Label(L"Prefix:");
-    prefixEdit = wm->LineEdit(L"");
-    hasRandCheck = wm->CheckBox(L"랜덤값포함", false, nullptr);
-    hasCountCheck = wm->CheckBox(L"카운트포함", false, nullptr);
-    hasDateCheck = wm->CheckBox(L"날짜포함", false, nullptr);
-    wm->End();
+    fixWidth(ui_.nameFromSelect, 130);
+    builder_->Label(L"Prefix:");
+    ui_.prefixEdit = builder_->LineEdit(L"");
+    ui_.randomCheck = builder_->CheckBox(L"랜덤값포함", false, nullptr);
+    ui_.countCheck = builder_->CheckBox(L"카운트포함", false, nullptr);
+    ui_.dateCheck = builder_->CheckBox(L"날짜포함", false, nullptr);
+    builder_->End();
 
     // The format and its size, and the work's threads: one row, so that the
     // window fits a screen 1024 pixels wide.
-    wm->Composite(LayoutKind::Horizontal);
-    wm->Label(L"변환포맷:");
-    convFormatSelect = wm->DropDownBox({L"JPG", L"WEBP", L"PNG"}, 1);
-    convFormatSelect->CurrentIndexChanged().Attach([this] { OnFormatChanged(); });
-    wm->Label(L"이미지 퀄리티:");
+    builder_->Composite(LayoutKind::Horizontal);
+    builder_->Label(L"변환포맷:");
+    ui_.formatSelect = builder_->DropDownBox({L"JPG", L"WEBP", L"PNG"}, 1);
+    ui_.formatSelect->CurrentIndexChanged().Attach([this] { OnFormatChanged(); });
+    builder_->Label(L"이미지 퀄리티:");
     std::vector<std::wstring> qualities;
     for (int q = 100; q >= 25; q -= 5) qualities.push_back(std::to_wstring(q));
-    qualitySelect = wm->DropDownBox(qualities, 5);
-    qualitySelect->CurrentIndexChanged().Attach([this] { OnOutputChanged(); });
-    wm->Label(L"최대 크기(KB):");
-    maxKBEdit = wm->NumberEdit(0);
-    logFailure(maxKBEdit->SetRange(0, kMaxSizeLimitKB), L"bounding the size limit");
-    fixWidth(maxKBEdit, 70);
-    maxKBEdit->ValueChanged().Attach([this] { OnOutputChanged(); });
-    wm->Label(L"작업스레드수:");
+    ui_.qualitySelect = builder_->DropDownBox(qualities, 5);
+    ui_.qualitySelect->CurrentIndexChanged().Attach([this] { OnOutputChanged(); });
+    builder_->Label(L"최대 크기(KB):");
+    ui_.maxKBEdit = builder_->NumberEdit(0);
+    logFailure(ui_.maxKBEdit->SetRange(0, kMaxSizeLimitKB), L"bounding the size limit");
+    fixWidth(ui_.maxKBEdit, 70);
+    ui_.maxKBEdit->ValueChanged().Attach([this] { OnOutputChanged(); });
+    builder_->Label(L"작업스레드수:");
     const std::vector<std::wstring> limits = getThreadLimitSelectStr();
-    threadCntSelect = wm->DropDownBox(limits);
-    logFailure(threadCntSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1),
+    ui_.threadsSelect = builder_->DropDownBox(limits);
+    logFailure(ui_.threadsSelect->SetCurrentIndex(static_cast<int>(limits.size()) - 1),
                L"choosing the default thread count");
-    wm->HSpacer();
-    wm->End();
+    builder_->HSpacer();
+    builder_->End();
 
-    wm->Composite(LayoutKind::Horizontal);
-    stripMetadataCheck = wm->CheckBox(L"메타데이터 지우기", false, nullptr);
-    keepFoldersCheck = wm->CheckBox(L"하위 폴더 유지", false, nullptr);
-    keepDatesCheck = wm->CheckBox(L"원본 날짜 유지", false, nullptr);
+    builder_->Composite(LayoutKind::Horizontal);
+    ui_.stripMetadataCheck = builder_->CheckBox(L"메타데이터 지우기", false, nullptr);
+    ui_.keepFoldersCheck = builder_->CheckBox(L"하위 폴더 유지", false, nullptr);
+    ui_.keepDatesCheck = builder_->CheckBox(L"원본 날짜 유지", false, nullptr);
     // A user's click only: the box is also set to show the folder's state.
-    sendToCheck = wm->CheckBox(L"보내기 메뉴에 추가", false, nullptr);
-    sendToCheck->Clicked().Attach([this] { OnSendToClicked(); });
-    wm->HSpacer();
-    wm->End();
+    ui_.sendToCheck = builder_->CheckBox(L"보내기 메뉴에 추가", false, nullptr);
+    ui_.sendToCheck->Clicked().Attach([this] { OnSendToClicked(); });
+    builder_->HSpacer();
+    builder_->End();
 
-    wm->Composite(LayoutKind::Horizontal);
-    buttons = {
-        wm->PushButton(L"선택된 파일 리스트에서 삭제", [this] { OnDeleteSrcListSelected(); }),
-        wm->PushButton(L"체크된 파일에 적용", [this] { OnApplySrcListChecked(); }),
-        wm->PushButton(L"선택된 파일에 적용", [this] { OnApplySrcListSelected(); }),
-        wm->PushButton(L"<- 회전", [this] { OnRotateLeft(); }),
-        wm->PushButton(L"회전 ->", [this] { OnRotateRight(); }),
-        wm->PushButton(L"변환시작", [this] { OnStartConvert(); }),
-        wm->PushButton(L"초기화", [this] { OnReset(); }),
+    builder_->Composite(LayoutKind::Horizontal);
+    ui_.commandButtons = {
+        builder_->PushButton(L"선택된 파일 리스트에서 삭제", [this] { OnDeleteSrcListSelected(); }),
+        builder_->PushButton(L"체크된 파일에 적용", [this] { OnApplySrcListChecked(); }),
+        builder_->PushButton(L"선택된 파일에 적용", [this] { OnApplySrcListSelected(); }),
+        builder_->PushButton(L"<- 회전", [this] { OnRotateLeft(); }),
+        builder_->PushButton(L"회전 ->", [this] { OnRotateRight(); }),
+        builder_->PushButton(L"변환시작", [this] { OnStartConvert(); }),
+        builder_->PushButton(L"초기화", [this] { OnReset(); }),
     };
-    wm->End();
-    wm->End();
+    builder_->End();
+    builder_->End();
 }
 
-void mainWin::InitSrcList() {
-    lastPreviewIdx = -1;
-    srcCbModel = std::make_shared<SrcListModel>();
-    srcTv = wm->TableView(std::make_shared<SrcListTable>(srcCbModel),
+void MainWin::InitSrcList() {
+    previewedRow_ = -1;
+    sourceList_ = std::make_shared<SrcListModel>();
+    ui_.sourceTable = builder_->TableView(std::make_shared<SrcListTable>(sourceList_),
                           {{L"경로", 300, L""}, {L"파일명", 200, L""}, {L"Prefix", 150, L""}, {L"회전", 80, L""}}, true,
                           true);
-    srcTv->CurrentIndexChanged().Attach([this] { OnSrcListCurrentIdxChanged(); });
-    srcTv->SelectedIndexesChanged().Attach([this] { OnSrcListSelectIndexesChanged(); });
-    srcTv->ItemActivated().Attach([this] { OnSrcListCurrentIdxChanged(); });
-    srcTv->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
+    ui_.sourceTable->CurrentIndexChanged().Attach([this] { OnSrcListCurrentIdxChanged(); });
+    ui_.sourceTable->SelectedIndexesChanged().Attach([this] { OnSrcListSelectIndexesChanged(); });
+    ui_.sourceTable->ItemActivated().Attach([this] { OnSrcListCurrentIdxChanged(); });
+    ui_.sourceTable->KeyDown().Attach([this](Key key) { OnSrcListKeyDown(key); });
 }
 
-void mainWin::InitPreview() {
-    piv = wm->ImageView();
-    piv->SetMode(ImageViewModeScaleToFit);
+void MainWin::InitPreview() {
+    ui_.previewView = builder_->ImageView();
+    ui_.previewView->SetMode(ImageViewModeScaleToFit);
 }
 
-void mainWin::Starting() {
-    fitToWorkArea(wm->Window()->Handle());
+void MainWin::Starting() {
+    fitToWorkArea(builder_->Window()->Handle());
     showSendTo();
     // The toolkit's programmatic check: the group's record stays empty.
-    noneRadio->SetChecked(true);
+    ui_.keepSizeRadio->SetChecked(true);
     // Taken after the window has shown, so a scan's dialog has its owner on
     // screen.
     if (!settingsFile.empty()) {
         const Settings kept = loadSettings(settingsFile);
         std::vector<std::wstring> silent = applySettings(kept);
-        keptSource = {kept.sourceFolder, L""};
+        keptSource_ = {kept.sourceFolder, L""};
         // Folders or files given at start win over the folder of last time.
         if (startPaths.empty() && !kept.sourceFolder.empty()) {
             const std::optional<bool> there = folderThere(kept.sourceFolder);
             if (!there) silent.push_back(kept.sourceFolder);
             if (there == true) {
-                keptSource.shown = kept.sourceFolder;
-                wm->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
+                keptSource_.shown = kept.sourceFolder;
+                builder_->Sync([this, folder = kept.sourceFolder] { useSourceFolder(folder); });
             }
         }
         if (!silent.empty()) {
             std::wstring text = L"기억해 둔 폴더가 응답하지 않아 쓰지 않았습니다.";
             for (const std::wstring& folder : silent) text += L"\n" + folder;
-            wm->Sync([this, text] { MsgBox(text, wm->Window()); });
+            builder_->Sync([this, text] { MsgBox(text, builder_->Window()); });
         }
     }
-    if (!startPaths.empty()) wm->Sync([this, paths = std::exchange(startPaths, {})] { takePaths(paths); });
-    if (afterStarting) wm->Sync(afterStarting);
+    if (!startPaths.empty()) builder_->Sync([this, paths = std::exchange(startPaths, {})] { takePaths(paths); });
+    if (afterStarting) builder_->Sync(afterStarting);
 }
 
-void mainWin::OnSizeChanged() {
-    if (auto* bar = wm->Window()->StatusBar()) bar->Invalidate();
+void MainWin::OnSizeChanged() {
+    if (auto* bar = builder_->Window()->StatusBar()) bar->Invalidate();
 }
 
-void mainWin::enableButtons(bool enable) {
-    for (PushButton* b : buttons) b->SetEnabled(enable);
+void MainWin::enableButtons(bool enable) {
+    for (PushButton* b : ui_.commandButtons) b->SetEnabled(enable);
 }
 
-void mainWin::freeCurrImage() {
-    if (!currImage) return;
+void MainWin::freeCurrImage() {
+    if (!shownImage_) return;
     // The view lets go first, so it never draws a released image.
-    if (piv) logFailure(piv->SetImage(nullptr), L"taking the image from the preview");
-    currImage->Dispose();
-    currImage.reset();
+    if (ui_.previewView) logFailure(ui_.previewView->SetImage(nullptr), L"taking the image from the preview");
+    shownImage_->Dispose();
+    shownImage_.reset();
 }
 
-void mainWin::buildSrcList(const std::wstring& folder) {
-    ::buildSrcList(*srcCbModel, scanWaitDialog(wm->Window()), folder);
+void MainWin::buildSrcList(const std::wstring& folder) {
+    ::buildSrcList(*sourceList_, scanWaitDialog(builder_->Window()), folder);
 }
 
-Settings mainWin::currentSettings() {
+Settings MainWin::currentSettings() {
     Settings s;
-    const std::wstring source = srcPath->Text();
-    if (source == keptSource.shown) s.sourceFolder = keptSource.kept;
+    const std::wstring source = ui_.sourceFolder->Text();
+    if (source == keptSource_.shown) s.sourceFolder = keptSource_.kept;
     // One that does not answer now is kept: it is what the user chose.
     else if (isFullPath(source) && folderThere(source) != false) s.sourceFolder = source;
-    const std::wstring target = targetPath->Text();
-    if (target == keptTarget.shown) s.targetFolder = keptTarget.kept;
+    const std::wstring target = ui_.targetFolder->Text();
+    if (target == keptTarget_.shown) s.targetFolder = keptTarget_.kept;
     else if (isFullPath(target)) s.targetFolder = target;
-    s.format = convFormatSelect->Text();
-    s.quality = static_cast<int>(parseDecimal(qualitySelect->Text()).value_or(75));
-    s.resize = checkedResizeMode(noneRadio);
-    s.width = static_cast<int>(std::clamp<double>(widthEdit->Value(), 0, kMaxSettingsSide));
-    s.height = static_cast<int>(std::clamp<double>(heightEdit->Value(), 0, kMaxSettingsSide));
-    s.threads = static_cast<int>(parseDecimal(threadCntSelect->Text()).value_or(0));
-    s.noEnlarge = noEnlargeCheck->Checked();
-    s.stripMetadata = stripMetadataCheck->Checked();
-    s.nameFrom = nameFromOf(nameFromSelect);
-    s.keepFolders = keepFoldersCheck->Checked();
-    s.keepDates = keepDatesCheck->Checked();
-    s.maxKB = static_cast<int>(std::clamp<double>(maxKBEdit->Value(), 0, kMaxSizeLimitKB));
+    s.format = ui_.formatSelect->Text();
+    s.quality = static_cast<int>(parseDecimal(ui_.qualitySelect->Text()).value_or(75));
+    s.resize = checkedResizeMode(ui_.keepSizeRadio);
+    s.width = static_cast<int>(std::clamp<double>(ui_.widthEdit->Value(), 0, kMaxSettingsSide));
+    s.height = static_cast<int>(std::clamp<double>(ui_.heightEdit->Value(), 0, kMaxSettingsSide));
+    s.threads = static_cast<int>(parseDecimal(ui_.threadsSelect->Text()).value_or(0));
+    s.noEnlarge = ui_.noEnlargeCheck->Checked();
+    s.stripMetadata = ui_.stripMetadataCheck->Checked();
+    s.nameFrom = nameFromOf(ui_.nameFromSelect);
+    s.keepFolders = ui_.keepFoldersCheck->Checked();
+    s.keepDates = ui_.keepDatesCheck->Checked();
+    s.maxKB = static_cast<int>(std::clamp<double>(ui_.maxKBEdit->Value(), 0, kMaxSizeLimitKB));
     WINDOWPLACEMENT place{};
     place.length = sizeof(place);
-    if (GetWindowPlacement(wm->Window()->Handle(), &place)) {
+    if (GetWindowPlacement(builder_->Window()->Handle(), &place)) {
         const RECT& r = place.rcNormalPosition;
         s.window = WindowPlace{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
                                static_cast<int>(r.bottom - r.top), place.showCmd == SW_SHOWMAXIMIZED};
     }
-    s.panes = split->PaneSizes();
+    s.panes = ui_.listAndPreview->PaneSizes();
     return s;
 }
 
-std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
+std::vector<std::wstring> MainWin::applySettings(const Settings& s) {
     std::vector<std::wstring> silent;
     // A remembered folder that no longer exists, or does not answer, is not used.
     if (!s.targetFolder.empty()) {
         const std::optional<bool> there = folderThere(s.targetFolder);
         if (!there) silent.push_back(s.targetFolder);
-        if (there == true) logFailure(targetPath->SetText(s.targetFolder), L"showing the remembered target folder");
+        if (there == true) logFailure(ui_.targetFolder->SetText(s.targetFolder), L"showing the remembered target folder");
     }
-    keptTarget = {s.targetFolder, targetPath->Text()};
+    keptTarget_ = {s.targetFolder, ui_.targetFolder->Text()};
     auto choose = [](ComboBox* box, const std::wstring& text, const wchar_t* what) {
         const auto& texts = box->Model();
         const auto at = std::find(texts.begin(), texts.end(), text);
         if (at != texts.end()) logFailure(box->SetCurrentIndex(static_cast<int>(at - texts.begin())), what);
     };
-    choose(convFormatSelect, s.format, L"choosing the remembered format");
-    choose(qualitySelect, std::to_wstring(s.quality), L"choosing the remembered quality");
-    if (s.threads > 0) choose(threadCntSelect, std::to_wstring(s.threads), L"choosing the remembered thread count");
-    logFailure(widthEdit->SetValue(s.width), L"showing the remembered width");
-    logFailure(heightEdit->SetValue(s.height), L"showing the remembered height");
-    if (s.resize == ResizeMode::Width) checkAsRecorded(widthRadio);
-    if (s.resize == ResizeMode::Height) checkAsRecorded(heightRadio);
-    noEnlargeCheck->SetChecked(s.noEnlarge);
-    stripMetadataCheck->SetChecked(s.stripMetadata);
-    keepFoldersCheck->SetChecked(s.keepFolders);
-    keepDatesCheck->SetChecked(s.keepDates);
-    logFailure(maxKBEdit->SetValue(s.maxKB), L"showing the remembered size limit");
+    choose(ui_.formatSelect, s.format, L"choosing the remembered format");
+    choose(ui_.qualitySelect, std::to_wstring(s.quality), L"choosing the remembered quality");
+    if (s.threads > 0) choose(ui_.threadsSelect, std::to_wstring(s.threads), L"choosing the remembered thread count");
+    logFailure(ui_.widthEdit->SetValue(s.width), L"showing the remembered width");
+    logFailure(ui_.heightEdit->SetValue(s.height), L"showing the remembered height");
+    if (s.resize == ResizeMode::Width) checkAsRecorded(ui_.byWidthRadio);
+    if (s.resize == ResizeMode::Height) checkAsRecorded(ui_.byHeightRadio);
+    ui_.noEnlargeCheck->SetChecked(s.noEnlarge);
+    ui_.stripMetadataCheck->SetChecked(s.stripMetadata);
+    ui_.keepFoldersCheck->SetChecked(s.keepFolders);
+    ui_.keepDatesCheck->SetChecked(s.keepDates);
+    logFailure(ui_.maxKBEdit->SetValue(s.maxKB), L"showing the remembered size limit");
     OnFormatChanged();
-    logFailure(nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
+    logFailure(ui_.nameFromSelect->SetCurrentIndex(s.nameFrom == NameFrom::SourceName ? 1 : 0),
                L"choosing the remembered naming");
     if (s.window) {
         const WindowPlace p = ontoAMonitor(*s.window);
@@ -350,13 +349,13 @@ std::vector<std::wstring> mainWin::applySettings(const Settings& s) {
         place.length = sizeof(place);
         place.showCmd = p.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         place.rcNormalPosition = {p.x, p.y, p.x + p.width, p.y + p.height};
-        if (!SetWindowPlacement(wm->Window()->Handle(), &place)) logLastError(L"placing the window as last time");
+        if (!SetWindowPlacement(builder_->Window()->Handle(), &place)) logLastError(L"placing the window as last time");
     }
-    if (!s.panes.empty()) split->SetPaneSizes(s.panes);
+    if (!s.panes.empty()) ui_.listAndPreview->SetPaneSizes(s.panes);
     return silent;
 }
 
-void mainWin::keepSettings() {
+void MainWin::keepSettings() {
     if (settingsFile.empty()) return;
     if (!saveSettings(settingsFile, currentSettings())) logLastError(L"writing the settings file " + settingsFile);
 }

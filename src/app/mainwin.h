@@ -9,7 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,41 +27,41 @@
 
 inline constexpr wchar_t kVersion[] = L"0.0.1";
 
-class mainWin {
-public:
-    PreviewMgr pm;
-    std::shared_ptr<KelvraUI> wm;
-    std::shared_ptr<SrcListModel> srcCbModel;
+// The controls of the main window that its handlers read and change.
+struct MainControls {
     // The list beside the preview.
-    Splitter* split = nullptr;
-    TableView* srcTv = nullptr;
-    ImageView* piv = nullptr;
-    std::shared_ptr<Image> currImage;
-    LineEdit* srcPath = nullptr;
-    PushButton* btnSrcPath = nullptr;
-    LineEdit* targetPath = nullptr;
-    PushButton* btnTargetPath = nullptr;
-    PushButton* btnSrcToTargetPath = nullptr;
-    RadioButton* noneRadio = nullptr;
-    RadioButton* widthRadio = nullptr;
-    RadioButton* heightRadio = nullptr;
+    Splitter* listAndPreview = nullptr;
+    TableView* sourceTable = nullptr;
+    ImageView* previewView = nullptr;
+    // 원본경로 and 저장경로 with their buttons.
+    LineEdit* sourceFolder = nullptr;
+    PushButton* pickSourceButton = nullptr;
+    LineEdit* targetFolder = nullptr;
+    PushButton* pickTargetButton = nullptr;
+    PushButton* sourceAsTargetButton = nullptr;
+    // The size: kept, or a fixed width or height, each with its presets.
+    RadioButton* keepSizeRadio = nullptr;
+    RadioButton* byWidthRadio = nullptr;
+    RadioButton* byHeightRadio = nullptr;
     NumberEdit* widthEdit = nullptr;
     NumberEdit* heightEdit = nullptr;
-    ComboBox* widthSelect = nullptr;
-    ComboBox* heightSelect = nullptr;
+    ComboBox* widthPresets = nullptr;
+    ComboBox* heightPresets = nullptr;
     // "확대하지 않음": an image already smaller than the target keeps its size.
     CheckBox* noEnlargeCheck = nullptr;
     ComboBox* qualitySelect = nullptr;
     // "최대 크기(KB):": the size limit of JPG and WEBP outputs, off for PNG.
     NumberEdit* maxKBEdit = nullptr;
-    ComboBox* convFormatSelect = nullptr;
+    ComboBox* formatSelect = nullptr;
+    ComboBox* threadsSelect = nullptr;
     LineEdit* workNameEdit = nullptr;
     // "작업명칭으로 이름" or "원본 파일 이름": what output names start from.
     ComboBox* nameFromSelect = nullptr;
     LineEdit* prefixEdit = nullptr;
-    CheckBox* hasRandCheck = nullptr;
-    CheckBox* hasCountCheck = nullptr;
-    CheckBox* hasDateCheck = nullptr;
+    // The random part, the count and the date in output names.
+    CheckBox* randomCheck = nullptr;
+    CheckBox* countCheck = nullptr;
+    CheckBox* dateCheck = nullptr;
     // "하위 폴더 유지": outputs in their sources' folders below the source folder.
     CheckBox* keepFoldersCheck = nullptr;
     // "원본 날짜 유지": outputs with their sources' file times.
@@ -72,22 +71,12 @@ public:
     CheckBox* sendToCheck = nullptr;
     // "메타데이터 지우기": outputs without Exif, XMP and comments.
     CheckBox* stripMetadataCheck = nullptr;
-    std::mutex pvMutex;
-    std::vector<PushButton*> buttons;
-    std::vector<int> lastSelectedIdxs;
-    int lastPreviewIdx = -1;
-    ComboBox* threadCntSelect = nullptr;
-    std::wstring lastPreviewPath;
-    int lastPreviewRotate = 0;
-    // Whether the preview shown was made without enlarging.
-    bool lastPreviewNoEnlarge = false;
-    // The size-limited output the preview shown is, when a limit was in force.
-    std::optional<OutputShape> lastPreviewLimited;
-    // True while a source folder is picked or scanned.
-    bool takingSourceFolder = false;
-    // Makes the preview files off the window thread while the window lives.
-    std::unique_ptr<PreviewWorker> previewWorker;
+    // The row of list commands, 변환시작 and 초기화.
+    std::vector<PushButton*> commandButtons;
+};
 
+class MainWin {
+public:
     // Whether a folder is there, asked with a bound: none when the system has
     // not answered in time (a share whose server is away), so that the window
     // never waits on the network's time-out. Tests put their own in its place.
@@ -109,28 +98,56 @@ public:
     std::vector<std::wstring> startPaths;
     // The file that keeps what the user set between runs; none keeps nothing.
     std::wstring settingsFile;
-    // A folder the settings file held, and what its field showed for it at
-    // start. While the field still shows that, the user has not changed it,
-    // and the file keeps the folder, even one not shown: a drive not plugged
-    // in, a source folder set aside for what was given at start.
-    struct KeptFolder {
-        std::wstring kept, shown;
-    };
-    KeptFolder keptSource, keptTarget;
-    // Drops that came while the list was in use, taken in turn once it is
-    // free again.
-    std::vector<std::vector<std::wstring>> pendingDrop;
     // Runs on the window thread once the window has started, after Starting;
     // tests drive the window from here.
     std::function<void()> afterStarting;
 
     // Composes and runs the main window; returns after it has closed.
     void Start();
+
+    // What the window is made of and shows, for whoever drives it as a user
+    // would and looks at what it shows.
+    const MainControls& Ui() const { return ui_; }
+    KelvraUI& Builder() { return *builder_; }
+    SrcListModel& SourceList() { return *sourceList_; }
+    const SrcListModel& SourceList() const { return *sourceList_; }
+    // The preview files made so far; emptied once the window has closed.
+    PreviewMgr& Previews() { return previews_; }
+    // The image the preview shows, the source and turn it was asked for, and
+    // its row; -1 for none.
+    const std::shared_ptr<Image>& ShownImage() const { return shownImage_; }
+    const std::wstring& PreviewedPath() const { return previewedPath_; }
+    int PreviewedRotation() const { return previewedRotation_; }
+    int PreviewedRow() const { return previewedRow_; }
+    // The rows selected last, which the preview follows.
+    const std::vector<int>& LastSelection() const { return lastSelection_; }
+
+    // Takes a folder as the source folder, as if picked with "변경".
+    void useSourceFolder(const std::wstring& folder);
+    // Adds the image files among full paths to the list, each once, and names
+    // the others in one message.
+    void addSourceImages(const std::vector<std::wstring>& files);
+    // The preview of the row, made off the window thread and shown on it.
+    void updatePreview(int index);
+    // The row's preview loaded and shown anew, as after another row's; on
+    // the window thread.
+    void reloadPreview(int index);
+    // The worker limits the drop-down offers.
+    static std::vector<std::wstring> getThreadLimitSelectStr();
+
+private:
+    // Whatever path a handler takes out, the command buttons are on again.
+    struct ButtonsOff;
+    // Marks the picking and scanning of a source folder, so that a folder
+    // dropped meanwhile is not taken on top of it but after it, once the
+    // handler that took the folder has ended.
+    struct TakingSourceFolder;
+
     void Starting();
     void OnSizeChanged();
     void enableButtons(bool enable);
     void freeCurrImage();
-    static std::vector<std::wstring> getThreadLimitSelectStr();
+
 
     void InitLicense();
     void InitPathForm();
@@ -149,8 +166,6 @@ public:
     void OnBtnTargetPath();
     void OnSrcToTargetPath();
     void OnReset();
-    // Takes a folder as the source folder, as if picked with "변경".
-    void useSourceFolder(const std::wstring& folder);
     void OnDropFiles(const std::vector<std::wstring>& paths);
     // Takes full paths, each in its order: with a folder among them the first
     // becomes the source folder and the list is made anew from every folder
@@ -160,9 +175,6 @@ public:
     void takePaths(const std::vector<std::wstring>& paths);
     // Takes the paths dropped meanwhile once the list is free.
     void takePendingDrop();
-    // Adds the image files among full paths to the list, each once, and names
-    // the others in one message.
-    void addSourceImages(const std::vector<std::wstring>& files);
     // The one message naming what was given but is no image file.
     void nameLeftOut(const std::vector<std::wstring>& others);
 
@@ -173,9 +185,14 @@ public:
     void OnApplySrcListSelected();
     void OnRotateLeft();
     void OnRotateRight();
+    // Turns each selected row by step degrees, back to 0 past a whole turn.
+    void turnSelected(int step);
+    // The prefix edit's text when it can name a sub-folder and start the
+    // output names; otherwise the rule it breaks is shown and nothing is
+    // returned.
+    std::optional<std::wstring> usablePrefix();
 
     // The preview display.
-    void updatePreview(int index);
     void loadPreview(const std::wstring& path, int rotation);
     void OnSrcListCurrentIdxChanged();
     void OnSrcListSelectIndexesChanged();
@@ -195,7 +212,14 @@ public:
 
     // The conversion start: options, checks, job folder, progress dialog.
     void OnStartConvert();
-    void convProc();
+    // The steps of the start: whether the options let a job start (each
+    // problem shown), the question about files at the outputs' names (false
+    // when the user cancels), the job under its progress dialog, and the end
+    // message.
+    bool canStart(const ConvOptions& options);
+    bool askAboutFilesInTheWay(ConvSettings& settings, const std::wstring& jobFolder, TaskbarProgress& bar);
+    ConvRun runJob(const ConvSettings& settings, const std::shared_ptr<TaskbarProgress>& bar);
+    void reportJob(const ConvResults& results, const std::wstring& jobFolder);
     // The options as the controls show them now.
     ConvOptions readOptions();
 
@@ -210,6 +234,36 @@ public:
 
     // The list from a folder, behind the scan's wait dialog.
     void buildSrcList(const std::wstring& folder);
+
+    MainControls ui_;
+    std::shared_ptr<KelvraUI> builder_;
+    std::shared_ptr<SrcListModel> sourceList_;
+    PreviewMgr previews_;
+    // Makes the preview files off the window thread while the window lives.
+    std::unique_ptr<PreviewWorker> previewWorker_;
+    std::shared_ptr<Image> shownImage_;
+    // What the preview shown was asked for: the row, its source and turn,
+    // whether without enlarging, and the size-limited output when a limit
+    // was in force.
+    int previewedRow_ = -1;
+    std::wstring previewedPath_;
+    int previewedRotation_ = 0;
+    bool previewedNoEnlarge_ = false;
+    std::optional<OutputShape> previewedLimit_;
+    std::vector<int> lastSelection_;
+    // True while a source folder is picked or scanned.
+    bool takingSourceFolder_ = false;
+    // A folder the settings file held, and what its field showed for it at
+    // start. While the field still shows that, the user has not changed it,
+    // and the file keeps the folder, even one not shown: a drive not plugged
+    // in, a source folder set aside for what was given at start.
+    struct KeptFolder {
+        std::wstring kept, shown;
+    };
+    KeptFolder keptSource_, keptTarget_;
+    // Drops that came while the list was in use, taken in turn once it is
+    // free again.
+    std::vector<std::vector<std::wstring>> pendingDrops_;
 };
 
 // The value text of the group's recorded checked button, or none.

@@ -33,31 +33,29 @@ void show(const StartProblem& problem, MainWindow* main) {
 
 }  // namespace
 
-void mainWin::OnStartConvert() { convProc(); }
-
-ConvOptions mainWin::readOptions() {
+ConvOptions MainWin::readOptions() {
     ConvOptions o;
-    o.nameFrom = nameFromOf(nameFromSelect);
-    o.keepFolders = keepFoldersCheck->Checked();
-    o.keepDates = keepDatesCheck->Checked();
-    o.sourceText = srcPath->Text();
-    o.hasRandName = hasRandCheck->Checked();
-    o.hasDate = hasDateCheck->Checked();
-    o.hasCount = hasCountCheck->Checked();
-    o.threadText = threadCntSelect->Text();
-    o.formatText = convFormatSelect->Text();
-    o.workType = checkedResizeMode(noneRadio);
-    o.width = widthEdit->Value();
-    o.height = heightEdit->Value();
-    o.workName = workNameEdit->Text();
-    o.qualityText = qualitySelect->Text();
-    o.maxKB = maxKBEdit->Value();
-    o.targetText = targetPath->Text();
-    o.outputs = {.noEnlarge = noEnlargeCheck->Checked(), .stripMetadata = stripMetadataCheck->Checked()};
+    o.nameFrom = nameFromOf(ui_.nameFromSelect);
+    o.keepFolders = ui_.keepFoldersCheck->Checked();
+    o.keepDates = ui_.keepDatesCheck->Checked();
+    o.sourceText = ui_.sourceFolder->Text();
+    o.hasRandName = ui_.randomCheck->Checked();
+    o.hasDate = ui_.dateCheck->Checked();
+    o.hasCount = ui_.countCheck->Checked();
+    o.threadText = ui_.threadsSelect->Text();
+    o.formatText = ui_.formatSelect->Text();
+    o.workType = checkedResizeMode(ui_.keepSizeRadio);
+    o.width = ui_.widthEdit->Value();
+    o.height = ui_.heightEdit->Value();
+    o.workName = ui_.workNameEdit->Text();
+    o.qualityText = ui_.qualitySelect->Text();
+    o.maxKB = ui_.maxKBEdit->Value();
+    o.targetText = ui_.targetFolder->Text();
+    o.outputs = {.noEnlarge = ui_.noEnlargeCheck->Checked(), .stripMetadata = ui_.stripMetadataCheck->Checked()};
     return o;
 }
 
-std::optional<OutputShape> mainWin::previewedShape() {
+std::optional<OutputShape> MainWin::previewedShape() {
     OutputShape shape = convSettingsFrom(readOptions(), {}).Shape();
     if (sizeLimitBytes(shape) == 0) return std::nullopt;
     // A size the start would refuse: the source's own, until there is one.
@@ -66,48 +64,62 @@ std::optional<OutputShape> mainWin::previewedShape() {
     return shape;
 }
 
-void mainWin::convProc() {
+void MainWin::OnStartConvert() {
     ReturnFreedMemory returnFreedMemory;
-    MainWindow* main = wm->Window();
-
     const ConvOptions o = readOptions();
+    if (!canStart(o)) return;
+    // What the job was started with is what the next start offers.
+    keepSettings();
+    const std::wstring jobFolder = jobFolderOf(o);
+    ConvSettings settings = convSettingsFrom(o, sourceList_->items);
+    // Shared with the progress reports, which may run after this returns.
+    const std::shared_ptr<TaskbarProgress> bar = taskbar(builder_->Window()->Handle());
+    struct ClearBar {
+        TaskbarProgress& bar;
+        ~ClearBar() { bar.Clear(); }
+    } clearBar{*bar};
+    if (!askAboutFilesInTheWay(settings, jobFolder, *bar)) return;
+    if (std::optional<StartProblem> problem = prepareJobFolder(jobFolder)) {
+        show(*problem, builder_->Window());
+        return;
+    }
+    const ConvRun job = runJob(settings, bar);
+    reportJob(*job.results, jobFolder);
+}
+
+bool MainWin::canStart(const ConvOptions& o) {
+    MainWindow* main = builder_->Window();
     if (std::optional<StartProblem> problem = checkConvStart(o)) {
         show(*problem, main);
-        return;
+        return false;
     }
     // Asked with a bound first, so that a share whose server is away stops
     // the start with a word instead of holding the window for its time-out.
     if (!folderThere(o.targetText).has_value()) {
         MsgBox(L"저장경로가 응답하지 않습니다. 연결을 확인한 뒤 다시 시작하세요.\n" + o.targetText, main);
-        return;
+        return false;
     }
-    // What the job was started with is what the next start offers.
-    keepSettings();
-    const std::wstring jobFolder = jobFolderOf(o);
-    ConvSettings settings = convSettingsFrom(o, srcCbModel->items);
-    ConvRun job;
-    // Shared with the progress reports, which may run after this returns.
-    const std::shared_ptr<TaskbarProgress> bar = taskbar(main->Handle());
-    struct ClearBar {
-        TaskbarProgress& bar;
-        ~ClearBar() { bar.Clear(); }
-    } clearBar{*bar};
+    return true;
+}
+
+bool MainWin::askAboutFilesInTheWay(ConvSettings& settings, const std::wstring& jobFolder, TaskbarProgress& bar) {
     // Files of the user's own at the outputs' names are never replaced
     // without their word; asked before anything is created.
-    if (const auto inTheWay = outputsInTheWay(settings); !inTheWay.empty()) {
-        bar->Pause();
-        switch (AskBox(inTheWayQuestion(inTheWay, jobFolder), main)) {
-            case Answer::Yes: settings.replaceExisting = true; break;
-            case Answer::No: settings.replaceExisting = false; break;
-            case Answer::Cancel: return;
-        }
+    const auto inTheWay = outputsInTheWay(settings);
+    if (inTheWay.empty()) return true;
+    bar.Pause();
+    switch (AskBox(inTheWayQuestion(inTheWay, jobFolder), builder_->Window())) {
+        case Answer::Yes: settings.replaceExisting = true; return true;
+        case Answer::No: settings.replaceExisting = false; return true;
+        case Answer::Cancel: return false;
     }
-    if (std::optional<StartProblem> problem = prepareJobFolder(jobFolder)) {
-        show(*problem, main);
-        return;
-    }
+    return false;
+}
 
-    const int total = srcCbModel->RowCount();
+ConvRun MainWin::runJob(const ConvSettings& settings, const std::shared_ptr<TaskbarProgress>& bar) {
+    MainWindow* main = builder_->Window();
+    ConvRun job;
+    const int total = static_cast<int>(settings.items.size());
     // The count, the image and 취소 below the bar, which counts images done.
     ::Label* current = nullptr;
     ::Label* count = nullptr;
@@ -157,8 +169,12 @@ void mainWin::convProc() {
     // Taller than the bare bar needs, for the lines below it.
     RunWaitDialog(main, {.title = L"변환중...", .width = 300, .height = 190, .build = build, .work = work});
 
+    return job;
+}
+
+void MainWin::reportJob(const ConvResults& results, const std::wstring& jobFolder) {
     // Told after the dialog has gone, so that the end is never taken for the
     // job still at work.
-    if (AskYesNo(jobSummary(job.results->Items(), jobFolder) + L"\n\n작업 폴더를 열까요?", main))
+    if (AskYesNo(jobSummary(results.Items(), jobFolder) + L"\n\n작업 폴더를 열까요?", builder_->Window()))
         openFolder(jobFolder);
 }

@@ -17,22 +17,21 @@ struct FocusTableAfter {
     ~FocusTableAfter() { std::ignore = table->SetFocus(); }
 };
 
-// Turns each selected row by step degrees, back to 0 past a whole turn.
-void turnSelected(mainWin& w, int step) {
-    FocusTableAfter focus{w.srcTv};
-    const std::vector<int> selected = w.srcTv->SelectedIndexes();
+}  // namespace
+
+void MainWin::turnSelected(int step) {
+    FocusTableAfter focus{ui_.sourceTable};
+    const std::vector<int> selected = ui_.sourceTable->SelectedIndexes();
     if (selected.empty()) return;
-    w.srcCbModel->Turn(selected, step);
-    if (w.lastPreviewIdx == -1) {
-        if (const int current = w.srcTv->CurrentIndex(); current != -1) w.updatePreview(current);
+    sourceList_->Turn(selected, step);
+    if (previewedRow_ == -1) {
+        if (const int current = ui_.sourceTable->CurrentIndex(); current != -1) updatePreview(current);
     } else {
-        w.updatePreview(w.lastPreviewIdx);
+        updatePreview(previewedRow_);
     }
 }
 
-}  // namespace
-
-void mainWin::OnSrcListKeyDown(Key key) {
+void MainWin::OnSrcListKeyDown(Key key) {
     switch (key) {
     case VK_RETURN: OnApplySrcListSelected(); break;
     case VK_LEFT: OnRotateLeft(); break;
@@ -42,50 +41,44 @@ void mainWin::OnSrcListKeyDown(Key key) {
     }
 }
 
-void mainWin::OnDeleteSrcListSelected() {
-    const std::vector<int> selected = srcTv->SelectedIndexes();
+void MainWin::OnDeleteSrcListSelected() {
+    const std::vector<int> selected = ui_.sourceTable->SelectedIndexes();
     if (selected.empty()) return;
     const int first = selected.front();
-    srcCbModel->RemoveRows(selected);
+    sourceList_->RemoveRows(selected);
     if (first > 0) {
-        logFailure(srcTv->SetCurrentIndex(first - 1), L"selecting the row before the removed ones");
+        logFailure(ui_.sourceTable->SetCurrentIndex(first - 1), L"selecting the row before the removed ones");
         updatePreview(first - 1);
-    } else if (!srcCbModel->items.empty()) {
+    } else if (!sourceList_->items.empty()) {
         updatePreview(0);
     } else {
-        lastPreviewIdx = -1;
+        previewedRow_ = -1;
     }
 }
 
-namespace {
-
-// The prefix edit's text when it can name a sub-folder and start the output
-// names; otherwise the rule it breaks is shown and nothing is returned.
-std::optional<std::wstring> usablePrefix(mainWin& w) {
-    std::wstring prefix = w.prefixEdit->Text();
+std::optional<std::wstring> MainWin::usablePrefix() {
+    std::wstring prefix = ui_.prefixEdit->Text();
     if (std::wstring problem = prefixProblem(prefix); !problem.empty()) {
-        MsgBox(problem, w.wm->Window());
+        MsgBox(problem, builder_->Window());
         return std::nullopt;
     }
     return prefix;
 }
 
-}  // namespace
-
-void mainWin::OnApplySrcListSelected() {
-    const std::vector<int> selected = srcTv->SelectedIndexes();
+void MainWin::OnApplySrcListSelected() {
+    const std::vector<int> selected = ui_.sourceTable->SelectedIndexes();
     if (selected.empty()) return;
-    const std::optional<std::wstring> prefix = usablePrefix(*this);
+    const std::optional<std::wstring> prefix = usablePrefix();
     if (!prefix) return;
-    srcCbModel->SetPrefix(selected, *prefix);
+    sourceList_->SetPrefix(selected, *prefix);
 }
 
-void mainWin::OnApplySrcListChecked() {
-    const std::optional<std::wstring> prefix = usablePrefix(*this);
+void MainWin::OnApplySrcListChecked() {
+    const std::optional<std::wstring> prefix = usablePrefix();
     if (!prefix) return;
-    srcCbModel->SetPrefix(srcCbModel->CheckedRows(), *prefix);
+    sourceList_->SetPrefix(sourceList_->CheckedRows(), *prefix);
 }
 
-void mainWin::OnRotateLeft() { turnSelected(*this, -90); }
+void MainWin::OnRotateLeft() { turnSelected(-90); }
 
-void mainWin::OnRotateRight() { turnSelected(*this, 90); }
+void MainWin::OnRotateRight() { turnSelected(90); }

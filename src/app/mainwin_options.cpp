@@ -14,26 +14,22 @@
 #include "convert/convstart.h"
 #include "srclist/folderscan.h"
 
-namespace {
-
-// Whatever path a handler takes out, the command buttons are on again.
-struct ButtonsOff {
-    mainWin& w;
-    explicit ButtonsOff(mainWin& win) : w(win) { w.enableButtons(false); }
+struct MainWin::ButtonsOff {
+    MainWin& w;
+    explicit ButtonsOff(MainWin& win) : w(win) { w.enableButtons(false); }
     ~ButtonsOff() { w.enableButtons(true); }
 };
 
-// Marks the picking and scanning of a source folder, so that a folder
-// dropped meanwhile is not taken on top of it but after it, once the handler
-// that took the folder has ended.
-struct TakingSourceFolder {
-    mainWin& w;
-    explicit TakingSourceFolder(mainWin& win) : w(win) { w.takingSourceFolder = true; }
+struct MainWin::TakingSourceFolder {
+    MainWin& w;
+    explicit TakingSourceFolder(MainWin& win) : w(win) { w.takingSourceFolder_ = true; }
     ~TakingSourceFolder() {
-        w.takingSourceFolder = false;
-        if (!w.pendingDrop.empty()) w.wm->Sync([&w = w] { w.takePendingDrop(); });
+        w.takingSourceFolder_ = false;
+        if (!w.pendingDrops_.empty()) w.builder_->Sync([&w = w] { w.takePendingDrop(); });
     }
 };
+
+namespace {
 
 // The preset's text as a decimal integer, or 0.
 double presetValue(const ComboBox* select) {
@@ -65,19 +61,19 @@ ResizeMode checkedResizeMode(RadioButton* anyOfGroup) {
     return *mode;
 }
 
-void mainWin::OnFormatChanged() {
-    maxKBEdit->SetEnabled(convFormatSelect->Text() != L"PNG");
+void MainWin::OnFormatChanged() {
+    ui_.maxKBEdit->SetEnabled(ui_.formatSelect->Text() != L"PNG");
     OnOutputChanged();
 }
 
-void mainWin::showSendTo() {
+void MainWin::showSendTo() {
     const std::wstring folder = sendToFolderOf();
-    sendToCheck->SetChecked(!folder.empty() && hasSendToShortcut(folder, executablePath()));
+    ui_.sendToCheck->SetChecked(!folder.empty() && hasSendToShortcut(folder, executablePath()));
 }
 
-void mainWin::OnSendToClicked() {
+void MainWin::OnSendToClicked() {
     const std::wstring folder = sendToFolderOf();
-    const bool add = sendToCheck->Checked();
+    const bool add = ui_.sendToCheck->Checked();
     const auto done = folder.empty() ? std::unexpected(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
                       : add          ? addSendToShortcut(folder, executablePath())
                                      : removeSendToShortcut(folder);
@@ -89,7 +85,7 @@ void mainWin::OnSendToClicked() {
             (HRESULT_FACILITY(hr) == FACILITY_WIN32 ? systemErrorText(HRESULT_CODE(hr)) + L" " : std::wstring()) +
             L"(" + code + L")";
         MsgBox((add ? L"보내기 메뉴에 넣지 못했습니다.\n" : L"보내기 메뉴에서 빼지 못했습니다.\n") + reason,
-               wm->Window());
+               builder_->Window());
     }
     showSendTo();
 }
@@ -111,92 +107,92 @@ void checkAsRecorded(RadioButton* button) {
     button->checkedChangedPublisher.Publish();
 }
 
-void mainWin::OnNoneRadioChanged() {
-    widthEdit->SetEnabled(false);
-    heightEdit->SetEnabled(false);
+void MainWin::OnNoneRadioChanged() {
+    ui_.widthEdit->SetEnabled(false);
+    ui_.heightEdit->SetEnabled(false);
     OnOutputChanged();
 }
 
-void mainWin::OnWidthRadioChanged() {
-    widthEdit->SetEnabled(true);
-    heightEdit->SetEnabled(false);
+void MainWin::OnWidthRadioChanged() {
+    ui_.widthEdit->SetEnabled(true);
+    ui_.heightEdit->SetEnabled(false);
     OnOutputChanged();
 }
 
-void mainWin::OnHeightRadioChanged() {
-    widthEdit->SetEnabled(false);
-    heightEdit->SetEnabled(true);
+void MainWin::OnHeightRadioChanged() {
+    ui_.widthEdit->SetEnabled(false);
+    ui_.heightEdit->SetEnabled(true);
     OnOutputChanged();
 }
 
-void mainWin::OnWidthSelectChanged() {
-    if (checkedResizeMode(widthRadio) == ResizeMode::Width)
-        logFailure(widthEdit->SetValue(presetValue(widthSelect)), L"setting the width from its preset");
+void MainWin::OnWidthSelectChanged() {
+    if (checkedResizeMode(ui_.byWidthRadio) == ResizeMode::Width)
+        logFailure(ui_.widthEdit->SetValue(presetValue(ui_.widthPresets)), L"setting the width from its preset");
 }
 
-void mainWin::OnHeightSelectChanged() {
-    if (checkedResizeMode(widthRadio) == ResizeMode::Height)
-        logFailure(heightEdit->SetValue(presetValue(heightSelect)), L"setting the height from its preset");
+void MainWin::OnHeightSelectChanged() {
+    if (checkedResizeMode(ui_.byWidthRadio) == ResizeMode::Height)
+        logFailure(ui_.heightEdit->SetValue(presetValue(ui_.heightPresets)), L"setting the height from its preset");
 }
 
-void mainWin::OnBtnSrcPath() {
+void MainWin::OnBtnSrcPath() {
     ButtonsOff off(*this);
     TakingSourceFolder taking(*this);
     std::optional<std::wstring> folder = pickFolder(L"원본경로 선택");
     if (!folder) return;
-    logFailure(srcPath->SetText(*folder), L"showing the picked source folder");
+    logFailure(ui_.sourceFolder->SetText(*folder), L"showing the picked source folder");
     buildSrcList(*folder);
 }
 
-void mainWin::OnBtnTargetPath() {
+void MainWin::OnBtnTargetPath() {
     if (std::optional<std::wstring> folder = pickFolder(L"저장경로 선택"))
-        logFailure(targetPath->SetText(*folder), L"showing the picked target folder");
+        logFailure(ui_.targetFolder->SetText(*folder), L"showing the picked target folder");
 }
 
-void mainWin::OnSrcToTargetPath() {
-    logFailure(targetPath->SetText(srcPath->Text()), L"copying the source folder to the target folder");
+void MainWin::OnSrcToTargetPath() {
+    logFailure(ui_.targetFolder->SetText(ui_.sourceFolder->Text()), L"copying the source folder to the target folder");
 }
 
-void mainWin::OnReset() {
-    srcCbModel->ResetRows();
+void MainWin::OnReset() {
+    sourceList_->ResetRows();
     // Made the recorded mode as well, so the presets and the conversion read
     // "none" from then on, as the window shows.
-    checkAsRecorded(noneRadio);
-    logFailure(prefixEdit->SetText(L""), L"clearing the prefix");
+    checkAsRecorded(ui_.keepSizeRadio);
+    logFailure(ui_.prefixEdit->SetText(L""), L"clearing the prefix");
     // A preview still being made belongs to the old list.
-    previewWorker->Cancel();
-    pm.Clear();
-    lastPreviewPath.clear();
-    lastPreviewRotate = 0;
+    previewWorker_->Cancel();
+    previews_.Clear();
+    previewedPath_.clear();
+    previewedRotation_ = 0;
 }
 
-void mainWin::useSourceFolder(const std::wstring& folder) {
+void MainWin::useSourceFolder(const std::wstring& folder) {
     ButtonsOff off(*this);
     TakingSourceFolder taking(*this);
-    logFailure(srcPath->SetText(folder), L"showing the source folder");
+    logFailure(ui_.sourceFolder->SetText(folder), L"showing the source folder");
     buildSrcList(folder);
 }
 
-void mainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
+void MainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
     // Not while a dialog holds the window or a folder is being taken: the
     // list is in use until they end, and the drop is taken then.
-    if (takingSourceFolder || !IsWindowEnabled(wm->Window()->Handle())) {
-        pendingDrop.push_back(paths);
+    if (takingSourceFolder_ || !IsWindowEnabled(builder_->Window()->Handle())) {
+        pendingDrops_.push_back(paths);
         return;
     }
     takePaths(paths);
 }
 
-void mainWin::takePendingDrop() {
+void MainWin::takePendingDrop() {
     // One drop after the other, as they came, while the list stays free.
-    while (!pendingDrop.empty() && !takingSourceFolder && IsWindowEnabled(wm->Window()->Handle())) {
-        const std::vector<std::wstring> paths = std::move(pendingDrop.front());
-        pendingDrop.erase(pendingDrop.begin());
+    while (!pendingDrops_.empty() && !takingSourceFolder_ && IsWindowEnabled(builder_->Window()->Handle())) {
+        const std::vector<std::wstring> paths = std::move(pendingDrops_.front());
+        pendingDrops_.erase(pendingDrops_.begin());
         takePaths(paths);
     }
 }
 
-void mainWin::takePaths(const std::vector<std::wstring>& paths) {
+void MainWin::takePaths(const std::vector<std::wstring>& paths) {
     const auto folder = std::find_if(paths.begin(), paths.end(), [](const std::wstring& p) { return isExistFolder(p); });
     if (folder == paths.end()) {
         addSourceImages(paths);
@@ -210,17 +206,17 @@ void mainWin::takePaths(const std::vector<std::wstring>& paths) {
     {
         ButtonsOff off(*this);
         TakingSourceFolder taking(*this);
-        logFailure(srcPath->SetText(*folder), L"showing the source folder");
-        others = buildSrcListFrom(*srcCbModel, scanWaitDialog(wm->Window()), paths);
+        logFailure(ui_.sourceFolder->SetText(*folder), L"showing the source folder");
+        others = buildSrcListFrom(*sourceList_, scanWaitDialog(builder_->Window()), paths);
     }
     nameLeftOut(others);
 }
 
-void mainWin::addSourceImages(const std::vector<std::wstring>& files) {
-    nameLeftOut(addSourceFiles(*srcCbModel, files));
+void MainWin::addSourceImages(const std::vector<std::wstring>& files) {
+    nameLeftOut(addSourceFiles(*sourceList_, files));
 }
 
-void mainWin::nameLeftOut(const std::vector<std::wstring>& others) {
+void MainWin::nameLeftOut(const std::vector<std::wstring>& others) {
     if (others.empty()) return;
     std::wstring text = L"BMP, JPEG, PNG, WebP 이미지가 아닌 파일 " + std::to_wstring(others.size()) +
                         L"개는 목록에 넣지 않았습니다.";
@@ -228,5 +224,5 @@ void mainWin::nameLeftOut(const std::vector<std::wstring>& others) {
     for (size_t i = 0; i < others.size() && i < kListed; ++i)
         text += L"\n" + others[i].substr(others[i].find_last_of(L'\\') + 1);
     if (others.size() > kListed) text += L"\n… 외 " + std::to_wstring(others.size() - kListed) + L"개";
-    MsgBox(text, wm->Window());
+    MsgBox(text, builder_->Window());
 }

@@ -6,61 +6,65 @@
 
 #include "app/mainwin.h"
 
-void mainWin::updatePreview(int index) {
-    std::lock_guard lock(pvMutex);
-    if (index < 0 || index >= srcCbModel->RowCount()) return;
-    lastPreviewIdx = index;
-    const std::wstring path = srcCbModel->items[static_cast<size_t>(index)].FullPath();
-    wm->Sync([this, path, index] {
+void MainWin::updatePreview(int index) {
+    if (index < 0 || index >= sourceList_->RowCount()) return;
+    previewedRow_ = index;
+    const std::wstring path = sourceList_->items[static_cast<size_t>(index)].FullPath();
+    builder_->Sync([this, path, index] {
         // The list may have changed since: a row that is gone, or now holds
         // another image, shows nothing.
-        if (index >= srcCbModel->RowCount()) return;
-        const SrcListItem& item = srcCbModel->items[static_cast<size_t>(index)];
+        if (index >= sourceList_->RowCount()) return;
+        const SrcListItem& item = sourceList_->items[static_cast<size_t>(index)];
         if (item.FullPath() != path) return;
         loadPreview(path, item.Rotate);
     });
 }
 
-void mainWin::loadPreview(const std::wstring& path, int rotation) {
-    const bool noEnlarge = noEnlargeCheck->Checked();
+void MainWin::reloadPreview(int index) {
+    if (index < 0 || index >= sourceList_->RowCount()) return;
+    const SrcListItem& item = sourceList_->items[static_cast<size_t>(index)];
+    previewedPath_.clear();
+    loadPreview(item.FullPath(), item.Rotate);
+}
+
+void MainWin::loadPreview(const std::wstring& path, int rotation) {
+    const bool noEnlarge = ui_.noEnlargeCheck->Checked();
     std::optional<OutputShape> limited = previewedShape();
-    if (path == lastPreviewPath && rotation == lastPreviewRotate && noEnlarge == lastPreviewNoEnlarge &&
-        limited == lastPreviewLimited)
+    if (path == previewedPath_ && rotation == previewedRotation_ && noEnlarge == previewedNoEnlarge_ &&
+        limited == previewedLimit_)
         return;
-    lastPreviewPath = path;
-    lastPreviewRotate = rotation;
-    lastPreviewNoEnlarge = noEnlarge;
-    lastPreviewLimited = limited;
+    previewedPath_ = path;
+    previewedRotation_ = rotation;
+    previewedNoEnlarge_ = noEnlarge;
+    previewedLimit_ = limited;
     freeCurrImage();
     // The tool may take a second on a large photo; the window stays live and
     // only the last request's preview reaches the view.
-    previewWorker->Request(path, rotation, [this](const std::wstring& previewPath) {
+    previewWorker_->Request(path, rotation, [this](const std::wstring& previewPath) {
         freeCurrImage();
-        currImage = LoadImageFile(previewPath);
-        if (currImage) logFailure(piv->SetImage(currImage), L"showing the preview image");
+        shownImage_ = LoadImageFile(previewPath);
+        if (shownImage_) logFailure(ui_.previewView->SetImage(shownImage_), L"showing the preview image");
     }, noEnlarge, std::move(limited));
 }
 
-void mainWin::OnOutputChanged() {
-    if (lastPreviewIdx >= 0) updatePreview(lastPreviewIdx);
+void MainWin::OnOutputChanged() {
+    if (previewedRow_ >= 0) updatePreview(previewedRow_);
 }
 
-void mainWin::OnSrcListCurrentIdxChanged() {
-    const int current = srcTv->CurrentIndex();
+void MainWin::OnSrcListCurrentIdxChanged() {
+    const int current = ui_.sourceTable->CurrentIndex();
     if (current == -1) return;
-    enableButtons(false);
     updatePreview(current);
-    enableButtons(true);
 }
 
-void mainWin::OnSrcListSelectIndexesChanged() {
-    const std::vector<int> selected = srcTv->SelectedIndexes();
-    if (!selected.empty() && !lastSelectedIdxs.empty()) {
-        if (selected.front() == lastSelectedIdxs.front()) {
-            if (selected.back() != lastSelectedIdxs.back()) updatePreview(selected.back());
+void MainWin::OnSrcListSelectIndexesChanged() {
+    const std::vector<int> selected = ui_.sourceTable->SelectedIndexes();
+    if (!selected.empty() && !lastSelection_.empty()) {
+        if (selected.front() == lastSelection_.front()) {
+            if (selected.back() != lastSelection_.back()) updatePreview(selected.back());
         } else {
             updatePreview(selected.front());
         }
     }
-    if (!selected.empty()) lastSelectedIdxs = selected;
+    if (!selected.empty()) lastSelection_ = selected;
 }

@@ -45,13 +45,13 @@ int runTiRVO() {
     const auto icon = iconData();
     LoadBuilderIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
-    auto w = std::make_unique<mainWin>();
+    auto w = std::make_unique<MainWin>();
     w->startPaths = startPathsOf(GetCommandLineW());
     if (!userConfigDir.empty()) w->settingsFile = JoinPath({userConfigDir, L"settings.txt"});
     w->Start();
 
     // Previews go before the home-page check.
-    w->pm.Clear();
+    w->Previews().Clear();
     // Tests and scripted runs switch the exit-time page off.
     if (win32::EnvironmentValue(L"TIRVO_NO_WEB") != L"1") intervalOpenWeb(L"tirvo_", 3600, kHomePageUrl);
     return 0;

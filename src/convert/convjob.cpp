@@ -18,6 +18,7 @@
 #include "base/trace.h"
 #include "convert/imagesize.h"
 #include "convert/naming.h"
+#include "convert/toolsource.h"
 #include "convert/outputargs.h"
 #include "convert/pngtext.h"
 #include "win32/process.h"

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cwchar>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,43 +22,6 @@ namespace {
 // Fifteen minutes: beyond the policy's own time limit for the tool, so that
 // this only ends a tool that stopped checking its clock.
 std::atomic<unsigned long> timeLimitMs{15 * 60 * 1000};
-
-void appendRotation(std::vector<std::wstring>& args, int rotate) {
-    if (rotate != 0) {
-        args.emplace_back(L"-rotate");
-        args.push_back(std::to_wstring(rotate));
-    }
-}
-
-// The output, after the JPEG background when the output is a JPEG.
-void appendOutput(std::vector<std::wstring>& args, const std::wstring& dst) {
-    const std::wstring ext = foldPathCase(pathExtension(dst));
-    if (ext == L".JPG" || ext == L".JPEG") {
-        args.insert(args.end(), {L"-background", L"white", L"-alpha", L"remove"});
-    }
-    args.push_back(dst);
-}
-
-// The source, upright, and without the metadata the user asked to leave out.
-// Turned first: the orientation is part of the Exif the strip removes.
-void appendSource(std::vector<std::wstring>& args, const std::wstring& src, const OutputOptions& options) {
-    args.insert(args.end(), {src, L"-auto-orient"});
-    if (options.stripMetadata) args.insert(args.end(), {L"+profile", L"!icc,*", L"+set", L"comment"});
-}
-
-std::vector<std::wstring> resizeArgs(const std::wstring& src, const std::wstring& dst, ResizeSide side, int size,
-                                     int quality, int rotate, const std::optional<ImageHeader>& source,
-                                     const OutputOptions& options) {
-    std::vector<std::wstring> args = decodeHintArgs(source, side, size);
-    // ">" resizes only a picture larger than the size, on the fixed side.
-    const std::wstring geometry =
-        (side == ResizeSide::Height ? L"x" : L"") + std::to_wstring(size) + (options.noEnlarge ? L">" : L"");
-    appendSource(args, src, options);
-    args.insert(args.end(), {L"-resize", geometry, L"-quality", std::to_wstring(quality)});
-    appendRotation(args, rotate);
-    appendOutput(args, dst);
-    return args;
-}
 
 ToolError runOrFail(std::vector<std::wstring> args) {
     if (runImageTool(std::move(args)).ok()) return std::nullopt;
@@ -87,9 +48,6 @@ std::vector<std::wstring> toolEnvironment(const std::wstring& toolFolder, const 
     env.push_back(L"MAGICK_TEMPORARY_PATH=" + tempFolder);
     return env;
 }
-
-// The folder of the tool's temporary files, in its own folder.
-std::wstring toolTempRoot(const std::wstring& toolFolder) { return JoinPath({toolFolder, L"magick-tmp"}); }
 
 // A folder of one run's own for the tool's temporary files: the pixels of a
 // large image that do not fit in memory, gigabytes of them. The tool removes
@@ -122,108 +80,13 @@ private:
 
 }  // namespace
 
+std::wstring toolTempRoot(const std::wstring& toolFolder) { return JoinPath({toolFolder, L"magick-tmp"}); }
+
 std::chrono::milliseconds toolTimeLimit() { return std::chrono::milliseconds(timeLimitMs.load()); }
 
 void setToolTimeLimit(std::chrono::milliseconds limit) {
     // INFINITE itself would mean no limit at all.
     timeLimitMs.store(static_cast<unsigned long>(std::clamp<long long>(limit.count(), 0, INFINITE - 1)));
-}
-
-void removeStaleToolTemporaries(std::chrono::seconds olderThan) {
-    if (magickPath.empty()) return;
-    const std::wstring root = toolTempRoot(JoinPath({magickPath, L".."}));
-    WIN32_FIND_DATAW found{};
-    const HANDLE find = FindFirstFileW(LongPath(root + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    const std::unique_ptr<void, decltype(&FindClose)> closer(find, &FindClose);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](FILETIME t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    // A folder's write time moves whenever a file is made or removed in it.
-    // FILETIME counts steps of 100 nanoseconds; a time still to come
-    // (another clock) is young.
-    const unsigned long long limit = static_cast<unsigned long long>(olderThan.count()) * 10'000'000ull;
-    do {
-        const std::wstring name = found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != 16 || !isHexName(name, 0, 16))
-            continue;
-        if (ticks(now) < ticks(found.ftLastWriteTime) || ticks(now) - ticks(found.ftLastWriteTime) <= limit) continue;
-        // A folder still in use keeps the files its tool holds open.
-        removeFolderAndFiles(JoinPath({root, name}));
-    } while (FindNextFileW(find, &found));
-}
-
-namespace {
-
-// A short source name: "tirvo_src_", the moment it was made as 16 hex digits
-// of FILETIME, "_", 8 random hex digits, then the source's extension. A link
-// or a copy keeps the photo's write time, so only the name tells its age.
-constexpr size_t kStampAt = 10, kStampDigits = 16, kStampedLength = kStampAt + kStampDigits + 1 + 8;
-
-std::wstring stampedSourceName(const std::wstring& extension) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    wchar_t stamp[kStampDigits + 1];
-    swprintf(stamp, std::size(stamp), L"%08lx%08lx", now.dwHighDateTime, now.dwLowDateTime);
-    return L"tirvo_src_" + std::wstring(stamp) + L"_" + randByte(4) + extension;
-}
-
-std::optional<unsigned long long> sourceNameStamp(const std::wstring& name) {
-    const bool stamped = name.size() >= kStampedLength && isHexName(name, kStampAt, kStampDigits) &&
-                         name[kStampAt + kStampDigits] == L'_' && isHexName(name, kStampAt + kStampDigits + 1, 8) &&
-                         (name.size() == kStampedLength || name[kStampedLength] == L'.');
-    if (!stamped) return std::nullopt;
-    return std::stoull(name.substr(kStampAt, kStampDigits), nullptr, 16);
-}
-
-// "tirvo_out_" or "tirvo_src_", 16 hex digits, then nothing or an extension:
-// an output, or a short source name of an earlier version.
-bool isUnstampedName(const std::wstring& name) {
-    return isHexName(name, 10, 16) && (name.size() == 26 || name[26] == L'.');
-}
-
-}  // namespace
-
-void removeStaleToolOutputs(std::chrono::seconds olderThan) {
-    if (magickPath.empty()) return;
-    const std::wstring folder = JoinPath({magickPath, L".."});
-    removeOldFiles(folder, L"tirvo_out_*", isUnstampedName, olderThan);
-    removeOldFiles(
-        folder, L"tirvo_src_*",
-        [](const std::wstring& name) { return isUnstampedName(name) || sourceNameStamp(name).has_value(); },
-        olderThan, sourceNameStamp);
-}
-
-namespace {
-
-// Beyond this many characters a source goes to the tool by a short name:
-// below the system's 260, with room for what the tool adds to a path.
-constexpr size_t kToolSourceLimit = 240;
-
-}  // namespace
-
-ToolSourceName::ToolSourceName(const std::wstring& source) : path_(source) {
-    if (source.size() < kToolSourceLimit || magickPath.empty()) return;
-    const std::wstring link = JoinPath({magickPath, L"..", stampedSourceName(pathExtension(source))});
-    const std::wstring from = LongPath(source), to = LongPath(link);
-    // A read-only file's link shares its attribute and could not be removed
-    // without changing the user's file: such a source is copied.
-    const DWORD attrs = GetFileAttributesW(from.c_str());
-    const bool linkable = attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_READONLY);
-    if ((linkable && CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) || CopyFileW(from.c_str(), to.c_str(), TRUE)) {
-        path_ = link;
-        own_ = true;
-        return;
-    }
-    // The tool is given the long path and fails on it as it would have.
-    logLastError(L"giving the tool a short name for " + source);
-}
-
-ToolSourceName::ToolSourceName(ToolSourceName&& other) noexcept
-    : path_(std::move(other.path_)), own_(std::exchange(other.own_, false)) {}
-
-ToolSourceName::~ToolSourceName() {
-    if (own_) removeOwnFile(LongPath(path_));
 }
 
 namespace {
@@ -470,98 +333,6 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
         removeFrameFiles(temps[i]);
     }
     return outcomes;
-}
-
-std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,
-                                             int rotate, const OutputOptions& options) {
-    std::vector<std::wstring> args;
-    appendSource(args, src, options);
-    args.insert(args.end(), {L"-quality", std::to_wstring(quality)});
-    appendRotation(args, rotate);
-    appendOutput(args, dst);
-    return args;
-}
-
-std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate) {
-    return widthConvertArgs(src, dst, width, quality, rotate, readImageHeader(src));
-}
-
-std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate) {
-    return heightConvertArgs(src, dst, height, quality, rotate, readImageHeader(src));
-}
-
-std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate, const std::optional<ImageHeader>& source,
-                                           const OutputOptions& options) {
-    return resizeArgs(src, dst, ResizeSide::Width, width, quality, rotate, source, options);
-}
-
-std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate, const std::optional<ImageHeader>& source,
-                                            const OutputOptions& options) {
-    return resizeArgs(src, dst, ResizeSide::Height, height, quality, rotate, source, options);
-}
-
-namespace {
-
-// The output size the tool's resize gives a picture of w × h: the fixed
-// side's size, and the other scaled by the same factor and rounded.
-PixelSize resizedSize(double w, double h, ResizeSide side, int size) {
-    const double factor = side == ResizeSide::Width ? size / w : size / h;
-    auto rounded = [](double v) { return static_cast<std::uint32_t>(std::max(std::floor(v + 0.5), 1.0)); };
-    return {rounded(factor * w), rounded(factor * h)};
-}
-
-}  // namespace
-
-int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size) {
-    // Without the orientation the upright size, and so the scale, is unknown.
-    if (source.format != ImageFormat::Jpeg || size <= 0 || !source.orientation) return 8;
-    // Orientations 5 to 8 turn the picture a quarter.
-    const bool turned = *source.orientation >= 5 && *source.orientation <= 8;
-    const double w = turned ? source.size.height : source.size.width;
-    const double h = turned ? source.size.width : source.size.height;
-    if (size >= (side == ResizeSide::Width ? w : h)) return 8;
-    const PixelSize out = resizedSize(w, h, side, size);
-    // The coarser scales lose more of a fine line: measured on text and sharp
-    // edges, 1/4 at twice the output gave 37.6 dB against the whole decode,
-    // at 2.5 times 41.4; 1/2 at twice 41.5 dB; 3/8 at twice 40.9 dB, at 1.7
-    // times 38.9.
-    struct Scale {
-        int eighths;
-        double margin;
-    };
-    for (const Scale scale : {Scale{1, 2.5}, Scale{2, 2.5}, Scale{3, 2.0}, Scale{4, 2.0}}) {
-        // Only a scale that gives the stored size in whole pixels: the
-        // decoder rounds a scaled size up, and the resize would then stretch
-        // a last pixel that stands for part of a block over a whole one,
-        // shifting fine detail by up to a quarter of an output pixel and
-        // rounding the output size differently now and then.
-        if (source.size.width * scale.eighths % 8 || source.size.height * scale.eighths % 8) continue;
-        const double k = scale.eighths / 8.0;
-        if (w * k < scale.margin * out.width || h * k < scale.margin * out.height) continue;
-        return scale.eighths;
-    }
-    return 8;
-}
-
-double decodedPixels(const ImageHeader& source, ResizeSide side, int size) {
-    const double k = jpegDecodeEighths(source, side, size) / 8.0;
-    return source.size.width * k * (source.size.height * k);
-}
-
-std::vector<std::wstring> decodeHintArgs(const std::optional<ImageHeader>& source, ResizeSide side, int size) {
-    if (!source) return {};
-    const int eighths = jpegDecodeEighths(*source, side, size);
-    if (eighths == 8) return {};
-    // The tool divides the stored size by the hint and asks the decoder for
-    // one over the whole part of the quotient; the decoder takes the smallest
-    // of its scales in eighths not below that, so 1/3 gives 3/8.
-    const std::uint32_t d = eighths == 3 ? 3 : 8 / eighths;
-    return {L"-define", L"jpeg:size=" + std::to_wstring(source->size.width / d) + L"x" +
-                            std::to_wstring(source->size.height / d)};
 }
 
 ToolError qualityConvertImage(const std::wstring& src, const std::wstring& dst, int quality, int rotate) {

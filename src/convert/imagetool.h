@@ -1,6 +1,6 @@
 #pragma once
-// One run of the image tool per image, judged by how the tool ended and by the
-// output file it left.
+// Runs of the image tool, one image or several, judged by how the tool ended
+// and by the output files it left.
 
 #include <windows.h>
 
@@ -11,62 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "convert/imagesize.h"
-
-// What the user asked of every output besides its size, quality and turn.
-struct OutputOptions {
-    // A picture already no larger than the target size keeps its size.
-    bool noEnlarge = false;
-    // No Exif (position, camera, time, thumbnail), XMP or comment in the
-    // output; the colour profile stays, so the colours do not change.
-    bool stripMetadata = false;
-    bool operator==(const OutputOptions&) const = default;
-};
+#include "convert/toolargs.h"
 
 // An error text, or none on success.
 using ToolError = std::optional<std::wstring>;
 
+// One image converted by a run of its own; "convert error" when it failed.
 ToolError qualityConvertImage(const std::wstring& src, const std::wstring& dst, int quality, int rotate);
 ToolError widthConvertImage(const std::wstring& src, const std::wstring& dst, int width, int quality, int rotate);
 ToolError heightConvertImage(const std::wstring& src, const std::wstring& dst, int height, int quality, int rotate);
-
-// The argument lists the functions above pass after the tool's path. A JPEG
-// output has no transparency, so for it transparent parts become white. A
-// width or height conversion reads the source's header and, when the source
-// is a JPEG the resize makes smaller, leads with a decode hint (below).
-std::vector<std::wstring> qualityConvertArgs(const std::wstring& src, const std::wstring& dst, int quality,
-                                             int rotate, const OutputOptions& options = {});
-std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate);
-std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate);
-// The same with the source's header as read before; none decodes the source
-// whole, as the tool does by itself.
-std::vector<std::wstring> widthConvertArgs(const std::wstring& src, const std::wstring& dst, int width, int quality,
-                                           int rotate, const std::optional<ImageHeader>& source,
-                                           const OutputOptions& options = {});
-std::vector<std::wstring> heightConvertArgs(const std::wstring& src, const std::wstring& dst, int height,
-                                            int quality, int rotate, const std::optional<ImageHeader>& source,
-                                            const OutputOptions& options = {});
-
-// The side a resize fixes; the other follows the picture's proportions.
-enum class ResizeSide { Width, Height };
-
-// The JPEG decoder can decode at 1/2, 3/8, 1/4 or 1/8 of the stored size for
-// a fraction of the cost of the whole. For a JPEG source that the resize
-// makes smaller, the smallest of those scales, in eighths, that gives the
-// stored size in whole pixels and leaves the upright picture (the tool
-// decodes the stored one and turns it by its orientation afterwards) at
-// least twice the output in both directions (two and a half times at 1/4 and
-// 1/8); 8 (decoded whole) for anything else, and for a source whose
-// orientation is unknown. The scaled picture has the stored one's
-// proportions exactly, so the output is as large as from the whole.
-int jpegDecodeEighths(const ImageHeader& source, ResizeSide side, int size);
-// The pixels the tool decodes for that source and resize.
-double decodedPixels(const ImageHeader& source, ResizeSide side, int size);
-// "-define jpeg:size=WxH" asking the decoder for that scale, to stand before
-// the source; none when the source is decoded whole.
-std::vector<std::wstring> decodeHintArgs(const std::optional<ImageHeader>& source, ResizeSide side, int size);
 
 // How one image of a run of the tool ended.
 enum class ToolResult {
@@ -149,35 +102,9 @@ size_t groupedCommandLength(const std::vector<std::wstring>& args);
 // What a command line may hold, with room for the tool's path.
 inline constexpr size_t kCommandLineRoom = 30000;
 
-// A source's name as the tool is given it. The tool cannot open a path of
-// 260 characters or more on Windows, so such a source is given by a short
-// name in the tool's folder: a hard link, or a copy where no link can be
-// made (another volume, a read-only file whose link could not be removed),
-// removed when this goes. Any other source keeps its own path.
-class ToolSourceName {
-public:
-    explicit ToolSourceName(const std::wstring& source);
-    ~ToolSourceName();
-    ToolSourceName(ToolSourceName&& other) noexcept;
-    ToolSourceName& operator=(ToolSourceName&&) = delete;
-    ToolSourceName(const ToolSourceName&) = delete;
-    ToolSourceName& operator=(const ToolSourceName&) = delete;
-    const std::wstring& Path() const { return path_; }
-
-private:
-    std::wstring path_;
-    bool own_ = false;  // path_ is a link or copy of ours
-};
-
-// Deletes temporary outputs and short source names that runs cut short by the end of the program
-// left in the tool's folder, once older than the given age.
-void removeStaleToolOutputs(std::chrono::seconds olderThan);
-
-// Deletes the temporary files of the tool's runs that the end of the program
-// cut short, folder by folder, once nothing was made or removed in the
-// folder for the given time: a younger one may be another copy of the
-// program's run starting. Files a run still at work holds open stay.
-void removeStaleToolTemporaries(std::chrono::seconds olderThan);
+// The folder below the tool's own where its runs keep their temporary files,
+// each run in a folder of its own.
+std::wstring toolTempRoot(const std::wstring& toolFolder);
 
 // The longest one run may take; generous, since it only ends runs that would
 // otherwise never end.

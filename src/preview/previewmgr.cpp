@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "convert/outputargs.h"
 #include "convert/pngtext.h"
+#include "convert/toolsource.h"
 
 namespace {
 

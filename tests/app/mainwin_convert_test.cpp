@@ -131,37 +131,37 @@ bool isFolder(const std::wstring& path) {
 
 // Gives each row its prefix as a person does: selects the rows of one prefix,
 // types it into the prefix edit and presses "선택된 파일에 적용".
-void applyPrefixes(mainWin& w, const std::array<const wchar_t*, kRows>& prefixes) {
+void applyPrefixes(MainWin& w, const std::array<const wchar_t*, kRows>& prefixes) {
     std::map<std::wstring, std::vector<int>> rowsOf;
     for (size_t i = 0; i < kRows; ++i) rowsOf[prefixes[i]].push_back(static_cast<int>(i));
     for (const auto& [prefix, rows] : rowsOf) {
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes(rows));
-        typeText(w.prefixEdit, prefix);
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes(rows));
+        typeText(w.Ui().prefixEdit, prefix);
         click(button(w, L"선택된 파일에 적용"));
     }
-    for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(w.srcCbModel->items[i].Prefix, prefixes[i]) << i;
+    for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(w.SourceList().items[i].Prefix, prefixes[i]) << i;
 }
 
-void chooseSize(mainWin& w, Resize size) {
+void chooseSize(MainWin& w, Resize size) {
     switch (size) {
-    case Resize::None: click(w.noneRadio); break;
+    case Resize::None: click(w.Ui().keepSizeRadio); break;
     case Resize::WidthPreset400:
-        click(w.widthRadio);
-        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(1));
-        ASSERT_EQ(w.widthEdit->Value(), 400);
+        click(w.Ui().byWidthRadio);
+        ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(1));
+        ASSERT_EQ(w.Ui().widthEdit->Value(), 400);
         break;
     case Resize::Width32:
-        click(w.widthRadio);
-        ASSERT_FALSE(w.widthEdit->SetValue(32));
+        click(w.Ui().byWidthRadio);
+        ASSERT_FALSE(w.Ui().widthEdit->SetValue(32));
         break;
     case Resize::HeightPreset300:
-        click(w.heightRadio);
-        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(1));
-        ASSERT_EQ(w.heightEdit->Value(), 300);
+        click(w.Ui().byHeightRadio);
+        ASSERT_FALSE(w.Ui().heightPresets->SetCurrentIndex(1));
+        ASSERT_EQ(w.Ui().heightEdit->Value(), 300);
         break;
     case Resize::Height20:
-        click(w.heightRadio);
-        ASSERT_FALSE(w.heightEdit->SetValue(20));
+        click(w.Ui().byHeightRadio);
+        ASSERT_FALSE(w.Ui().heightEdit->SetValue(20));
         break;
     }
 }
@@ -218,24 +218,24 @@ TEST(MainWinConvert, EveryFormatSizeAndNamingPartThroughTheWindow) {
         {L"rd", 0, Resize::Height20, true, false, true, {L"", L"q", L"", L"q", L""}},
     };
 
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        HWND main = w.wm->Window()->Handle();
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), static_cast<int>(kRows));
-        for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(w.srcCbModel->items[i].Filename, kSources[i].name);
-        typeText(w.targetPath, target);
+        HWND main = w.Builder().Window()->Handle();
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), static_cast<int>(kRows));
+        for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(w.SourceList().items[i].Filename, kSources[i].name);
+        typeText(w.Ui().targetFolder, target);
 
         for (const ConvCase& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(std::wstring(c.workName)));
             applyPrefixes(w, c.prefixes);
-            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(c.format));
+            ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(c.format));
             chooseSize(w, c.size);
-            setCheck(w.hasRandCheck, c.rand);
-            setCheck(w.hasCountCheck, c.count);
-            setCheck(w.hasDateCheck, c.date);
-            typeText(w.workNameEdit, c.workName);
+            setCheck(w.Ui().randomCheck, c.rand);
+            setCheck(w.Ui().countCheck, c.count);
+            setCheck(w.Ui().dateCheck, c.date);
+            typeText(w.Ui().workNameEdit, c.workName);
 
             const std::wstring job = target + L"\\" + c.workName;
             const std::wstring before = dateString();
@@ -452,9 +452,9 @@ int makeManyImageNames(const std::wstring& root, int outer, int inner) {
     return made;
 }
 
-void expectEverythingEnabled(mainWin& w) {
-    EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
-    for (size_t i = 0; i < w.buttons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.buttons[i]->Handle())) << i;
+void expectEverythingEnabled(MainWin& w) {
+    EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
+    for (size_t i = 0; i < w.Ui().commandButtons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.Ui().commandButtons[i]->Handle())) << i;
 }
 
 }  // namespace
@@ -470,19 +470,19 @@ TEST(MainWinConvert, APhotoTurnedByALongOrientationComesOutAtTheSizeOfTheWholeDe
     writeFile(root / L"plain.bmp", fineDetailBmp(8000, 2000));
     ASSERT_FALSE(qualityConvertImage(root / L"plain.bmp", root / L"plain.jpg", 90, 0).has_value());
     writeFile(src + L"\\tall.jpg", withExifFields(readFile(root / L"plain.jpg"), false, {{0x0112, 4, {6}}}));
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        const HWND main = w.wm->Window()->Handle();
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
-        typeText(w.targetPath, root.path());
-        click(w.widthRadio);
-        ASSERT_FALSE(w.widthEdit->SetValue(1000));
+        const HWND main = w.Builder().Window()->Handle();
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 1);
+        typeText(w.Ui().targetFolder, root.path());
+        click(w.Ui().byWidthRadio);
+        ASSERT_FALSE(w.Ui().widthEdit->SetValue(1000));
         for (const bool noEnlarge : {true, false}) {
-            setCheck(w.noEnlargeCheck, noEnlarge);
+            setCheck(w.Ui().noEnlargeCheck, noEnlarge);
             const std::wstring name = noEnlarge ? L"kept" : L"enlarged";
-            typeText(w.workNameEdit, name);
+            typeText(w.Ui().workNameEdit, name);
             ScreenWatcher watcher(main, L"변환중...");
             click(button(w, L"변환시작"));
             EXPECT_TRUE(watcher.sawDialog());
@@ -498,42 +498,42 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
     TempDir root;
     const int files = makeManyImageNames(root.path(), 80, 50);
     ASSERT_EQ(files, 4000);
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
-        HWND main = w.wm->Window()->Handle();
+        HWND main = w.Builder().Window()->Handle();
         // What "초기화" and "원본경로사용" would change, were they pressed.
-        click(w.widthRadio);
-        typeText(w.prefixEdit, L"keep");
-        typeText(w.targetPath, L"C:\\elsewhere");
-        for (auto* b : {button(w, L"초기화"), w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
+        click(w.Ui().byWidthRadio);
+        typeText(w.Ui().prefixEdit, L"keep");
+        typeText(w.Ui().targetFolder, L"C:\\elsewhere");
+        for (auto* b : {button(w, L"초기화"), w.Ui().sourceAsTargetButton}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
         {
             PressWatch watch(L"원본 파일 목록 생성중");
             ASSERT_TRUE(watch.hooked());
             ClicksDuringDialog clicks(main, L"원본 파일 목록 생성중",
-                                      {button(w, L"초기화")->Handle(), w.btnSrcToTargetPath->Handle()},
+                                      {button(w, L"초기화")->Handle(), w.Ui().sourceAsTargetButton->Handle()},
                                       [&] { return watch.presses().size(); });
-            click(w.btnSrcPath);
+            click(w.Ui().pickSourceButton);
             ASSERT_TRUE(clicks.clicked());
             EXPECT_TRUE(clicks.mainDisabled());
             EXPECT_TRUE(clicks.dialogRefusedClose());
             expectPressesOnMainDuringDialog(watch, main);
         }
-        EXPECT_EQ(w.srcCbModel->RowCount(), files);
-        EXPECT_EQ(w.prefixEdit->Text(), L"keep");
-        EXPECT_EQ(w.targetPath->Text(), L"C:\\elsewhere");
-        EXPECT_EQ(checkedWorkType(w.noneRadio), L"width");
-        EXPECT_TRUE(w.widthRadio->Checked());
+        EXPECT_EQ(w.SourceList().RowCount(), files);
+        EXPECT_EQ(w.Ui().prefixEdit->Text(), L"keep");
+        EXPECT_EQ(w.Ui().targetFolder->Text(), L"C:\\elsewhere");
+        EXPECT_EQ(checkedWorkType(w.Ui().keepSizeRadio), L"width");
+        EXPECT_TRUE(w.Ui().byWidthRadio->Checked());
         expectEverythingEnabled(w);
 
         // The same clicks with no dialog up do act: they reached the buttons.
-        ASSERT_TRUE(bringToTopAt(main, centreOf(w.btnSrcToTargetPath->Handle())));
-        realClick(centreOf(w.btnSrcToTargetPath->Handle()));
-        EXPECT_TRUE(pumpUntil([&] { return w.targetPath->Text() == root.path(); }, 5000));
+        ASSERT_TRUE(bringToTopAt(main, centreOf(w.Ui().sourceAsTargetButton->Handle())));
+        realClick(centreOf(w.Ui().sourceAsTargetButton->Handle()));
+        EXPECT_TRUE(pumpUntil([&] { return w.Ui().targetFolder->Text() == root.path(); }, 5000));
         ASSERT_TRUE(bringToTopAt(main, centreOf(button(w, L"초기화")->Handle())));
         realClick(centreOf(button(w, L"초기화")->Handle()));
-        EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 0; }, 5000));
-        EXPECT_EQ(w.prefixEdit->Text(), L"");
+        EXPECT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 0; }, 5000));
+        EXPECT_EQ(w.Ui().prefixEdit->Text(), L"");
     });
 }
 
@@ -547,23 +547,23 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     for (const wchar_t* f : {L"1.jpg", L"2.png", L"3.bmp", L"4.webp"}) writeFile(src + L"\\" + f, "x");
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        HWND main = w.wm->Window()->Handle();
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
-        ASSERT_FALSE(w.threadCntSelect->SetCurrentIndex(0));
-        ASSERT_EQ(w.threadCntSelect->Text(), L"2");
-        typeText(w.workNameEdit, L"job");
-        typeText(w.targetPath, root / L"out");
-        typeText(w.prefixEdit, L"keep");
-        for (auto* b : {button(w, L"초기화"), w.btnSrcToTargetPath}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
+        HWND main = w.Builder().Window()->Handle();
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 4);
+        ASSERT_FALSE(w.Ui().threadsSelect->SetCurrentIndex(0));
+        ASSERT_EQ(w.Ui().threadsSelect->Text(), L"2");
+        typeText(w.Ui().workNameEdit, L"job");
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().prefixEdit, L"keep");
+        for (auto* b : {button(w, L"초기화"), w.Ui().sourceAsTargetButton}) ASSERT_TRUE(bringToTopAt(main, centreOf(b->Handle())));
         {
             ScreenWatcher boxes(main);
             PressWatch watch(L"변환중...");
             ASSERT_TRUE(watch.hooked());
-            ClicksDuringDialog clicks(main, L"변환중...", {button(w, L"초기화")->Handle(), w.btnSrcToTargetPath->Handle()},
+            ClicksDuringDialog clicks(main, L"변환중...", {button(w, L"초기화")->Handle(), w.Ui().sourceAsTargetButton->Handle()},
                                       [&] { return watch.presses().size(); });
             click(button(w, L"변환시작"));
             ASSERT_TRUE(clicks.clicked());
@@ -573,16 +573,16 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
             pumpFor(100);
             EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{allConverted(4, root / L"out\\job")});
         }
-        EXPECT_EQ(w.srcCbModel->RowCount(), 4);
-        EXPECT_EQ(shownRows(w.srcTv).size(), 4u);
-        EXPECT_EQ(w.prefixEdit->Text(), L"keep");
-        EXPECT_EQ(w.targetPath->Text(), root / L"out");
+        EXPECT_EQ(w.SourceList().RowCount(), 4);
+        EXPECT_EQ(shownRows(w.Ui().sourceTable).size(), 4u);
+        EXPECT_EQ(w.Ui().prefixEdit->Text(), L"keep");
+        EXPECT_EQ(w.Ui().targetFolder->Text(), root / L"out");
         EXPECT_EQ(listFiles(root / L"out\\job").size(), 4u);
         expectEverythingEnabled(w);
 
         ASSERT_TRUE(bringToTopAt(main, centreOf(button(w, L"초기화")->Handle())));
         realClick(centreOf(button(w, L"초기화")->Handle()));
-        EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 0; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 0; }, 5000));
     });
     size_t starts = 0;
     for (const auto& line : readFakeLog(log))
@@ -606,9 +606,9 @@ std::map<std::wstring, std::string> treeUnder(const std::wstring& folder, const 
 
 // Converts the listed images through the window's "변환시작" with the
 // settings the controls show, and gives the end message.
-std::vector<std::wstring> convertThroughTheWindow(mainWin& w, const std::wstring& workName) {
-    typeText(w.workNameEdit, workName);
-    ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+std::vector<std::wstring> convertThroughTheWindow(MainWin& w, const std::wstring& workName) {
+    typeText(w.Ui().workNameEdit, workName);
+    ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...");
     click(button(w, L"변환시작"));
     pumpFor(100);
     return watcher.texts();
@@ -625,15 +625,15 @@ TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
     for (const auto& [name, fixtureName] : {std::pair{L"IMG_0001.jpeg", L"photo.jpg"}, {L"IMG_0001.webp", L"photo.webp"},
                                             {L"바다.png", L"photo.png"}, {L"scan.bmp", L"photo.bmp"}})
         writeFile(src + L"\\" + name, readFile(fixture(fixtureName)));
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
-        typeText(w.targetPath, root / L"out");
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
-        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
-        ASSERT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 4);
+        typeText(w.Ui().targetFolder, root / L"out");
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(1));
+        ASSERT_EQ(w.Ui().nameFromSelect->Text(), L"원본 파일 이름");
         const std::wstring job = root / L"out\\trip";
         EXPECT_EQ(convertThroughTheWindow(w, L"trip"), std::vector<std::wstring>{allConverted(4, job)});
         const std::map<std::wstring, std::string> want = {{L"IMG_0001.jpg", "JPEG 64 32"},
@@ -643,7 +643,7 @@ TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
         EXPECT_EQ(treeUnder(job), want);
 
         // Back to names from the work name: the job's names as before.
-        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(0));
+        ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(0));
         EXPECT_EQ(convertThroughTheWindow(w, L"work"), std::vector<std::wstring>{allConverted(4, root / L"out\\work")});
         EXPECT_EQ(treeUnder(root / L"out\\work"),
                   (std::map<std::wstring, std::string>{{L"work.jpg", "JPEG 64 32"},
@@ -668,16 +668,16 @@ TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
         ASSERT_TRUE(makeDirAll(path.substr(0, path.find_last_of(L'\\'))));
         writeFile(path, readFile(fixture(fixtureName)));
     }
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 7);
-        typeText(w.targetPath, root / L"out");
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(0));  // JPG
-        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
-        click(w.keepFoldersCheck);
-        ASSERT_TRUE(w.keepFoldersCheck->Checked());
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 7);
+        typeText(w.Ui().targetFolder, root / L"out");
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(0));  // JPG
+        ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(1));
+        click(w.Ui().keepFoldersCheck);
+        ASSERT_TRUE(w.Ui().keepFoldersCheck->Checked());
         const std::wstring job = root / L"out\\tree";
         EXPECT_EQ(convertThroughTheWindow(w, L"tree"), std::vector<std::wstring>{allConverted(7, job)});
         const std::map<std::wstring, std::string> want = {
@@ -689,10 +689,10 @@ TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
 
         // A prefix puts the row's tree under its own folder.
         int row = 0;
-        while (row < 7 && w.srcCbModel->items[row].FullPath() != src + L"\\2024\\a.jpg") ++row;
+        while (row < 7 && w.SourceList().items[row].FullPath() != src + L"\\2024\\a.jpg") ++row;
         ASSERT_LT(row, 7);
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({row}));
-        typeText(w.prefixEdit, L"best");
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({row}));
+        typeText(w.Ui().prefixEdit, L"best");
         click(button(w, L"선택된 파일에 적용"));
         EXPECT_EQ(convertThroughTheWindow(w, L"tree2"), std::vector<std::wstring>{allConverted(7, root / L"out\\tree2")});
         std::map<std::wstring, std::string> withPrefix = want;
@@ -719,17 +719,17 @@ TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
         written[name] = utcTicks(2018, 5, day, 9, 15);
         ASSERT_TRUE(setFileTimes(path, utcTicks(2018, 4, day++, 8, 0), written[name]));
     }
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
-        typeText(w.targetPath, root / L"out");
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(1));  // WEBP
-        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
-        click(w.keepFoldersCheck);
-        click(w.keepDatesCheck);
-        ASSERT_TRUE(w.keepDatesCheck->Checked());
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 3);
+        typeText(w.Ui().targetFolder, root / L"out");
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(1));  // WEBP
+        ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(1));
+        click(w.Ui().keepFoldersCheck);
+        click(w.Ui().keepDatesCheck);
+        ASSERT_TRUE(w.Ui().keepDatesCheck->Checked());
         const std::wstring job = root / L"out\\dated";
         EXPECT_EQ(convertThroughTheWindow(w, L"dated"), std::vector<std::wstring>{allConverted(3, job)});
         for (const auto& [name, when] : written) {
@@ -740,7 +740,7 @@ TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
         }
 
         // Without it, the outputs are of now.
-        click(w.keepDatesCheck);
+        click(w.Ui().keepDatesCheck);
         const std::wstring fresh = root / L"out\\fresh";
         EXPECT_EQ(convertThroughTheWindow(w, L"fresh"), std::vector<std::wstring>{allConverted(3, fresh)});
         EXPECT_GT(fileTimesOf(fresh + L"\\a.webp").value().written, utcTicks(2025, 1, 1, 0, 0));
@@ -754,19 +754,19 @@ TEST(MainWinConvert, ASizeLimitThroughTheWindow) {
     const std::wstring src = root / L"원본";
     ASSERT_TRUE(makeDirAll(src));
     for (const wchar_t* name : {L"camera1.jpg", L"camera2.jpg"}) writeFile(src + L"\\" + name, readFile(fixture(name)));
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        typeText(w.targetPath, root / L"out");
-        ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG: no quality to lower
-        EXPECT_FALSE(IsWindowEnabled(w.maxKBEdit->Handle()));
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        typeText(w.Ui().targetFolder, root / L"out");
+        ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(1));
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));  // PNG: no quality to lower
+        EXPECT_FALSE(IsWindowEnabled(w.Ui().maxKBEdit->Handle()));
         for (const auto& [format, ext] : {std::pair{0, L".jpg"}, std::pair{1, L".webp"}}) {
-            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(format));
-            EXPECT_TRUE(IsWindowEnabled(w.maxKBEdit->Handle()));
-            ASSERT_FALSE(w.maxKBEdit->SetValue(60));
+            ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(format));
+            EXPECT_TRUE(IsWindowEnabled(w.Ui().maxKBEdit->Handle()));
+            ASSERT_FALSE(w.Ui().maxKBEdit->SetValue(60));
             const std::wstring job = root / (std::wstring(L"out\\fit") + ext);
             EXPECT_EQ(convertThroughTheWindow(w, std::wstring(L"fit") + ext), std::vector<std::wstring>{allConverted(2, job)});
             for (const wchar_t* name : {L"camera1", L"camera2"}) {
@@ -776,7 +776,7 @@ TEST(MainWinConvert, ASizeLimitThroughTheWindow) {
             }
 
             // Nothing fits in 1 KB: every image named, nothing placed.
-            ASSERT_FALSE(w.maxKBEdit->SetValue(1));
+            ASSERT_FALSE(w.Ui().maxKBEdit->SetValue(1));
             const std::wstring none = root / (std::wstring(L"out\\none") + ext);
             const std::vector<std::wstring> texts = convertThroughTheWindow(w, std::wstring(L"none") + ext);
             ASSERT_EQ(texts.size(), 1u);

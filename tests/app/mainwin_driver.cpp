@@ -58,8 +58,8 @@ HDROP dropOf(const std::vector<std::wstring>& paths) {
 
 void click(Button* b) { SendMessageW(b->Handle(), BM_CLICK, 0, 0); }
 
-PushButton* button(const mainWin& w, const std::wstring& caption) {
-    for (PushButton* b : w.buttons) {
+PushButton* button(const MainWin& w, const std::wstring& caption) {
+    for (PushButton* b : w.Ui().commandButtons) {
         wchar_t text[256] = {};
         InternalGetWindowText(b->Handle(), text, 256);
         if (caption == text) return b;
@@ -117,28 +117,28 @@ void pressKey(HWND window, UINT vk) {
     }
 }
 
-bool waitForPreview(mainWin& w, const std::wstring& path, int rotate) {
+bool waitForPreview(MainWin& w, const std::wstring& path, int rotate) {
     return pumpUntil(
         [&] {
-            return w.lastPreviewPath == path && w.lastPreviewRotate == rotate && w.currImage &&
-                   w.piv->Image() == w.currImage;
+            return w.PreviewedPath() == path && w.PreviewedRotation() == rotate && w.ShownImage() &&
+                   w.Ui().previewView->Image() == w.ShownImage();
         },
         20000);
 }
 
-bool clickRowAndSeeNoPreview(mainWin& w, int row) {
-    const std::wstring path = w.srcCbModel->items[static_cast<size_t>(row)].FullPath();
-    clickRow(w.srcTv, row);
+bool clickRowAndSeeNoPreview(MainWin& w, int row) {
+    const std::wstring path = w.SourceList().items[static_cast<size_t>(row)].FullPath();
+    clickRow(w.Ui().sourceTable, row);
     const bool tried = pumpUntil(
         [&] {
-            for (const PreviewData& d : w.pm.Entries())
+            for (const PreviewData& d : w.Previews().Entries())
                 if (d.SrcPath == path) return true;
             return false;
         },
         20000);
     // Time enough for an image, were there one, to reach the view.
     pumpFor(300);
-    return tried && w.currImage == nullptr && w.piv->Image() == nullptr;
+    return tried && w.ShownImage() == nullptr && w.Ui().previewView->Image() == nullptr;
 }
 
 std::vector<std::wstring> shownRows(TableView* tv) {
@@ -152,10 +152,10 @@ std::vector<std::wstring> shownRows(TableView* tv) {
     return rows;
 }
 
-void runMain(mainWin& w, const std::function<void()>& body) {
+void runMain(MainWin& w, const std::function<void()>& body) {
     w.afterStarting = [&] {
         body();
-        PostMessageW(w.wm->Window()->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        PostMessageW(w.Builder().Window()->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     };
     w.Start();
 }

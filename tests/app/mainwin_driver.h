@@ -70,14 +70,14 @@ private:
 void click(Button* b);
 // The main window's command button with that caption, read without a message
 // to the window so that any thread may ask; a failed test when there is none.
-PushButton* button(const mainWin& w, const std::wstring& caption);
+PushButton* button(const MainWin& w, const std::wstring& caption);
 // Types into an edit as the system does for a paste: the text replaced whole.
 void typeText(WindowBase* edit, const std::wstring& text);
 // The rows as the table's list view shows them: folder and file name.
 std::vector<std::wstring> shownRows(TableView* tv);
 // Runs the real main window; body runs on the window thread once it has
 // started, then the window is closed as by its close button.
-void runMain(mainWin& w, const std::function<void()>& body);
+void runMain(MainWin& w, const std::function<void()>& body);
 std::vector<std::wstring> texts(const std::vector<ComboBox*>& boxes);
 // A left click in the middle of the row's file name, as the mouse gives it.
 void clickRow(TableView* tv, int row);
@@ -90,10 +90,10 @@ void pressKey(HWND window, UINT vk);
 std::wstring cellText(TableView* tv, int row, int col);
 // Waits, dispatching, until the preview of the source at that rotation is
 // on the view.
-bool waitForPreview(mainWin& w, const std::wstring& path, int rotate = 0);
+bool waitForPreview(MainWin& w, const std::wstring& path, int rotate = 0);
 // Clicks the row and waits, dispatching, until its preview has been tried;
 // true when the view then shows nothing.
-bool clickRowAndSeeNoPreview(mainWin& w, int row);
+bool clickRowAndSeeNoPreview(MainWin& w, int row);
 // The message at the end of a job whose images all converted.
 std::wstring allConverted(int images, const std::wstring& jobFolder);
 

@@ -29,9 +29,9 @@ std::wstring tenPhotos(const TempDir& root) {
     return folder;
 }
 
-std::vector<std::wstring> fileNames(const mainWin& w) {
+std::vector<std::wstring> fileNames(const MainWin& w) {
     std::vector<std::wstring> names;
-    for (const auto& item : w.srcCbModel->items) names.push_back(item.Filename);
+    for (const auto& item : w.SourceList().items) names.push_back(item.Filename);
     return names;
 }
 
@@ -60,37 +60,37 @@ TEST(MainWinList, DeletingRowsKeepsTheRestInOrderAndPreviewsTheRightRow) {
         {{0, 4}, true, names({1, 2, 3, 5, 6, 7, 8, 9}), 0, -2},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, {}, -1, -2},
     };
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.selected.size());
             w.useSourceFolder(folder);
-            ASSERT_EQ(w.srcCbModel->RowCount(), 10);
-            clickRow(w.srcTv, 7);
-            ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[7].FullPath()));
-            const std::wstring seventh = w.srcCbModel->items[7].FullPath();
-            ASSERT_FALSE(w.srcTv->SetSelectedIndexes(c.selected));
-            if (c.byKey) pressKey(w.srcTv->hwndNormalLV, VK_DELETE);
+            ASSERT_EQ(w.SourceList().RowCount(), 10);
+            clickRow(w.Ui().sourceTable, 7);
+            ASSERT_TRUE(waitForPreview(w, w.SourceList().items[7].FullPath()));
+            const std::wstring seventh = w.SourceList().items[7].FullPath();
+            ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes(c.selected));
+            if (c.byKey) pressKey(w.Ui().sourceTable->hwndNormalLV, VK_DELETE);
             else click(button(w, L"선택된 파일 리스트에서 삭제"));
             EXPECT_EQ(fileNames(w), c.left);
-            EXPECT_EQ(shownRows(w.srcTv).size(), c.left.size());
-            EXPECT_EQ(w.lastPreviewIdx, c.previewed);
+            EXPECT_EQ(shownRows(w.Ui().sourceTable).size(), c.left.size());
+            EXPECT_EQ(w.PreviewedRow(), c.previewed);
             if (c.current != -2) {
-                EXPECT_EQ(w.srcTv->CurrentIndex(), c.current);
+                EXPECT_EQ(w.Ui().sourceTable->CurrentIndex(), c.current);
             }
             if (c.previewed >= 0) {
-                EXPECT_TRUE(waitForPreview(w, w.srcCbModel->items[static_cast<size_t>(c.previewed)].FullPath()));
+                EXPECT_TRUE(waitForPreview(w, w.SourceList().items[static_cast<size_t>(c.previewed)].FullPath()));
             } else {
                 pumpFor(200);
-                EXPECT_EQ(w.lastPreviewPath, seventh) << "the last image stays in the preview";
-                EXPECT_NE(w.piv->Image(), nullptr);
+                EXPECT_EQ(w.PreviewedPath(), seventh) << "the last image stays in the preview";
+                EXPECT_NE(w.Ui().previewView->Image(), nullptr);
             }
         }
         // Nothing selected: nothing deleted.
         w.useSourceFolder(folder);
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({}));
         click(button(w, L"선택된 파일 리스트에서 삭제"));
-        EXPECT_EQ(w.srcCbModel->RowCount(), 10);
+        EXPECT_EQ(w.SourceList().RowCount(), 10);
     });
 }
 
@@ -99,34 +99,34 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        ScreenWatcher watcher(w.wm->Window()->Handle());
+        ScreenWatcher watcher(w.Builder().Window()->Handle());
         w.useSourceFolder(folder);
-        const HWND lv = w.srcTv->hwndNormalLV;
+        const HWND lv = w.Ui().sourceTable->hwndNormalLV;
         auto prefixes = [&] {
             std::vector<std::wstring> p;
-            for (int row = 0; row < w.srcCbModel->RowCount(); ++row) p.push_back(cellText(w.srcTv, row, 2));
+            for (int row = 0; row < w.SourceList().RowCount(); ++row) p.push_back(cellText(w.Ui().sourceTable, row, 2));
             return p;
         };
         const std::vector<std::wstring> none(10);
 
         // Enter with nothing selected changes nothing.
-        typeText(w.prefixEdit, L"beach");
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        typeText(w.Ui().prefixEdit, L"beach");
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({}));
         pressKey(lv, VK_RETURN);
         EXPECT_EQ(prefixes(), none);
 
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({1, 2}));
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({1, 2}));
         pressKey(lv, VK_RETURN);
         std::vector<std::wstring> expected = none;
         expected[1] = expected[2] = L"beach";
         EXPECT_EQ(prefixes(), expected);
 
-        clickCheckBox(w.srcTv, 0);
-        clickCheckBox(w.srcTv, 4);
-        ASSERT_TRUE(w.srcCbModel->items[0].checked && w.srcCbModel->items[4].checked);
-        typeText(w.prefixEdit, L"바다");
+        clickCheckBox(w.Ui().sourceTable, 0);
+        clickCheckBox(w.Ui().sourceTable, 4);
+        ASSERT_TRUE(w.SourceList().items[0].checked && w.SourceList().items[4].checked);
+        typeText(w.Ui().prefixEdit, L"바다");
         click(button(w, L"체크된 파일에 적용"));
         expected[0] = expected[4] = L"바다";
         EXPECT_EQ(prefixes(), expected) << "the selection does not matter";
@@ -145,7 +145,7 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
         };
         size_t boxes = 0;
         for (auto [text, message] : refused) {
-            typeText(w.prefixEdit, text);
+            typeText(w.Ui().prefixEdit, text);
             click(boxes % 2 ? button(w, L"체크된 파일에 적용") : button(w, L"선택된 파일에 적용"));
             ++boxes;
             ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() == boxes; }, 10000));
@@ -155,7 +155,7 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
         }
 
         // An empty prefix clears the checked rows' prefixes.
-        typeText(w.prefixEdit, L"");
+        typeText(w.Ui().prefixEdit, L"");
         click(button(w, L"체크된 파일에 적용"));
         expected[0] = expected[4] = L"";
         EXPECT_EQ(prefixes(), expected);
@@ -168,75 +168,75 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(folder);
-        const HWND lv = w.srcTv->hwndNormalLV;
+        const HWND lv = w.Ui().sourceTable->hwndNormalLV;
         // Row 3 selected, row 5 previewed after it (as the list's commands
         // ask for it).
-        clickRow(w.srcTv, 3);
-        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[3].FullPath()));
+        clickRow(w.Ui().sourceTable, 3);
+        ASSERT_TRUE(waitForPreview(w, w.SourceList().items[3].FullPath()));
         w.updatePreview(5);
-        ASSERT_EQ(w.srcTv->SelectedIndexes(), std::vector<int>{3});
-        const std::wstring first = w.srcCbModel->items[5].FullPath();
+        ASSERT_EQ(w.Ui().sourceTable->SelectedIndexes(), std::vector<int>{3});
+        const std::wstring first = w.SourceList().items[5].FullPath();
         ASSERT_TRUE(waitForPreview(w, first));
 
         // Row 3 alone turned: the preview stays on row 5, the row shown last.
         std::vector<std::wstring> shown;
         for (int i = 0; i < 4; ++i) {
             click(button(w, L"회전 ->"));
-            shown.push_back(cellText(w.srcTv, 3, 3));
+            shown.push_back(cellText(w.Ui().sourceTable, 3, 3));
         }
         EXPECT_EQ(shown, (std::vector<std::wstring>{L"90", L"180", L"270", L"0"}));
-        EXPECT_EQ(w.lastPreviewIdx, 5);
+        EXPECT_EQ(w.PreviewedRow(), 5);
         pumpFor(200);
-        EXPECT_EQ(w.lastPreviewPath, first);
-        EXPECT_EQ(w.lastPreviewRotate, 0);
+        EXPECT_EQ(w.PreviewedPath(), first);
+        EXPECT_EQ(w.PreviewedRotation(), 0);
 
         shown.clear();
         for (int i = 0; i < 4; ++i) {
             pressKey(lv, VK_LEFT);
-            shown.push_back(cellText(w.srcTv, 3, 3));
+            shown.push_back(cellText(w.Ui().sourceTable, 3, 3));
         }
         EXPECT_EQ(shown, (std::vector<std::wstring>{L"-90", L"-180", L"-270", L"0"}));
 
         // Mixed: 270 turned left gives 180, -90 turned right gives 0; both
         // rows at once, the keys reaching the main window acting as in the list.
-        w.srcCbModel->items[3].Rotate = 270;
-        w.srcCbModel->items[5].Rotate = -90;
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({3}));
+        w.SourceList().items[3].Rotate = 270;
+        w.SourceList().items[5].Rotate = -90;
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({3}));
         click(button(w, L"<- 회전"));
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({5}));
-        pressKey(w.wm->Window()->Handle(), VK_RIGHT);
-        EXPECT_EQ(w.srcCbModel->items[3].Rotate, 180);
-        EXPECT_EQ(w.srcCbModel->items[5].Rotate, 0);
-        EXPECT_EQ(cellText(w.srcTv, 3, 3), L"180");
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({5}));
+        pressKey(w.Builder().Window()->Handle(), VK_RIGHT);
+        EXPECT_EQ(w.SourceList().items[3].Rotate, 180);
+        EXPECT_EQ(w.SourceList().items[5].Rotate, 0);
+        EXPECT_EQ(cellText(w.Ui().sourceTable, 3, 3), L"180");
 
         // Without a selection nothing turns, but the table takes the focus.
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
-        SetFocus(w.prefixEdit->Handle());
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({}));
+        SetFocus(w.Ui().prefixEdit->Handle());
         click(button(w, L"회전 ->"));
         EXPECT_EQ(GetFocus(), lv);
         int sum = 0;
-        for (const auto& item : w.srcCbModel->items) sum += std::abs(item.Rotate);
+        for (const auto& item : w.SourceList().items) sum += std::abs(item.Rotate);
         EXPECT_EQ(sum, 180) << "only row 3's 180";
 
         // The previewed row turned: shown again at its new rotation.
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({5}));
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({5}));
         pressKey(lv, VK_RIGHT);
         EXPECT_TRUE(waitForPreview(w, first, 90));
 
         // Enter and Left with the focus on the main window itself act on the
         // list as well, and Delete deletes the selection.
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({2}));
-        typeText(w.prefixEdit, L"창");
-        pressKey(w.wm->Window()->Handle(), VK_RETURN);
-        pressKey(w.wm->Window()->Handle(), VK_LEFT);
-        EXPECT_EQ(cellText(w.srcTv, 2, 2), L"창");
-        EXPECT_EQ(cellText(w.srcTv, 2, 3), L"-90");
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({0, 1}));
-        pressKey(w.wm->Window()->Handle(), VK_DELETE);
-        EXPECT_EQ(w.srcCbModel->RowCount(), 8);
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({2}));
+        typeText(w.Ui().prefixEdit, L"창");
+        pressKey(w.Builder().Window()->Handle(), VK_RETURN);
+        pressKey(w.Builder().Window()->Handle(), VK_LEFT);
+        EXPECT_EQ(cellText(w.Ui().sourceTable, 2, 2), L"창");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, 2, 3), L"-90");
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({0, 1}));
+        pressKey(w.Builder().Window()->Handle(), VK_DELETE);
+        EXPECT_EQ(w.SourceList().RowCount(), 8);
     });
 }
 
@@ -252,47 +252,47 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
     std::map<std::wstring, std::string> before;
     for (const wchar_t* f : {L"\\halves.png", L"\\photo.jpg", L"\\b\\photo.webp"}) before[f] = readFile(src + f);
     const std::wstring out = root / L"out";
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring& title) {
         return std::optional<std::wstring>(title == L"원본경로 선택" ? src : out);
     };
     runMain(w, [&] {
         // Ended before the job: two watchers would race for its box.
-        std::optional<ScreenWatcher> setup(std::in_place, w.wm->Window()->Handle());
-        const HWND lv = w.srcTv->hwndNormalLV;
-        click(w.btnSrcPath);
-        click(w.btnTargetPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        std::optional<ScreenWatcher> setup(std::in_place, w.Builder().Window()->Handle());
+        const HWND lv = w.Ui().sourceTable->hwndNormalLV;
+        click(w.Ui().pickSourceButton);
+        click(w.Ui().pickTargetButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 3);
         auto rowOf = [&](const std::wstring& name) {
             for (int row = 0; row < 3; ++row)
-                if (w.srcCbModel->items[static_cast<size_t>(row)].Filename == name) return row;
+                if (w.SourceList().items[static_cast<size_t>(row)].Filename == name) return row;
             ADD_FAILURE() << "no row";
             return 0;
         };
         const int halves = rowOf(L"halves.png"), jpg = rowOf(L"photo.jpg"), webp = rowOf(L"photo.webp");
 
-        clickCheckBox(w.srcTv, halves);
-        clickCheckBox(w.srcTv, jpg);
-        typeText(w.prefixEdit, L"선물");
+        clickCheckBox(w.Ui().sourceTable, halves);
+        clickCheckBox(w.Ui().sourceTable, jpg);
+        typeText(w.Ui().prefixEdit, L"선물");
         click(button(w, L"체크된 파일에 적용"));
-        clickRow(w.srcTv, webp);
-        typeText(w.prefixEdit, L"web");
+        clickRow(w.Ui().sourceTable, webp);
+        typeText(w.Ui().prefixEdit, L"web");
         pressKey(lv, VK_RETURN);
         pressKey(lv, VK_LEFT);
-        clickRow(w.srcTv, halves);
+        clickRow(w.Ui().sourceTable, halves);
         pressKey(lv, VK_RIGHT);
-        EXPECT_EQ(cellText(w.srcTv, halves, 2), L"선물");
-        EXPECT_EQ(cellText(w.srcTv, halves, 3), L"90");
-        EXPECT_EQ(cellText(w.srcTv, webp, 2), L"web");
-        EXPECT_EQ(cellText(w.srcTv, webp, 3), L"-90");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, halves, 2), L"선물");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, halves, 3), L"90");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, webp, 2), L"web");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, webp, 3), L"-90");
 
-        typeText(w.workNameEdit, L"job");
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
-        click(w.hasCountCheck);
+        typeText(w.Ui().workNameEdit, L"job");
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));
+        click(w.Ui().countCheck);
         EXPECT_TRUE(setup->texts().empty());
         setup.reset();
         {
-            ScreenWatcher job(w.wm->Window()->Handle(), L"변환중...");
+            ScreenWatcher job(w.Builder().Window()->Handle(), L"변환중...");
             click(button(w, L"변환시작"));
             EXPECT_TRUE(job.sawDialog());
             EXPECT_EQ(job.texts(), std::vector<std::wstring>{allConverted(3, out + L"\\job")});
@@ -341,10 +341,10 @@ TEST(MainWinList, EveryCommandLeavesTheTableShowingTheRowsAsTheyAre) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(folder);
-        const HWND lv = w.srcTv->hwndNormalLV;
+        const HWND lv = w.Ui().sourceTable->hwndNormalLV;
         pumpFor(200);
         ASSERT_TRUE(showsWhatItHolds(lv));
         struct Step {
@@ -354,7 +354,7 @@ TEST(MainWinList, EveryCommandLeavesTheTableShowingTheRowsAsTheyAre) {
         };
         const Step steps[] = {
             {"a prefix", {1, 2, 6}, [&] {
-                 typeText(w.prefixEdit, L"바다");
+                 typeText(w.Ui().prefixEdit, L"바다");
                  click(button(w, L"선택된 파일에 적용"));
              }},
             {"a turn", {2, 3, 8}, [&] { click(button(w, L"회전 ->")); }},
@@ -364,12 +364,12 @@ TEST(MainWinList, EveryCommandLeavesTheTableShowingTheRowsAsTheyAre) {
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            ASSERT_FALSE(w.srcTv->SetSelectedIndexes(step.selected));
+            ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes(step.selected));
             pumpFor(100);
             step.act();
             pumpFor(200);
             EXPECT_TRUE(showsWhatItHolds(lv));
         }
-        EXPECT_EQ(w.srcCbModel->RowCount(), 7);
+        EXPECT_EQ(w.SourceList().RowCount(), 7);
     });
 }

@@ -26,9 +26,9 @@ void setCheck(CheckBox* box, bool on) {
 }
 
 // Converts the whole list into target\job and answers the end message.
-void convertAs(mainWin& w, const std::wstring& target, const std::wstring& job, int rows) {
-    typeText(w.workNameEdit, job);
-    ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDNO);
+void convertAs(MainWin& w, const std::wstring& target, const std::wstring& job, int rows) {
+    typeText(w.Ui().workNameEdit, job);
+    ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...", IDNO);
     click(button(w, L"변환시작"));
     pumpFor(100);
     ASSERT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(rows, target + L"\\" + job)});
@@ -42,9 +42,9 @@ std::wstring outputOf(const std::wstring& jobFolder, const std::wstring& name) {
     return {};
 }
 
-bool previewIs(mainWin& w, int width, int height) {
-    return w.currImage && w.piv->Image() == w.currImage && w.currImage->Size().Width == width &&
-           w.currImage->Size().Height == height;
+bool previewIs(MainWin& w, int width, int height) {
+    return w.ShownImage() && w.Ui().previewView->Image() == w.ShownImage() && w.ShownImage()->Size().Width == width &&
+           w.ShownImage()->Size().Height == height;
 }
 
 }  // namespace
@@ -59,41 +59,41 @@ TEST(MainWinOptions, NotEnlargingKeepsASmallImageAndStillShrinksALargeOnePreview
     // The scan lists them by name: the large one first.
     writeFile(src + L"\\a_large.png", readFile(fixture(L"red800x400.png")));
     writeFile(src + L"\\b_small.png", readFile(fixture(L"red100x100.png")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(src);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        typeText(w.targetPath, target);
-        EXPECT_FALSE(w.noEnlargeCheck->Checked()) << "off by default";
-        click(w.widthRadio);
-        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(1));  // 400
-        ASSERT_EQ(w.widthEdit->Value(), 400);
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        typeText(w.Ui().targetFolder, target);
+        EXPECT_FALSE(w.Ui().noEnlargeCheck->Checked()) << "off by default";
+        click(w.Ui().byWidthRadio);
+        ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(1));  // 400
+        ASSERT_EQ(w.Ui().widthEdit->Value(), 400);
 
         // Off: the small one is enlarged, in the preview (1024 wide) as in the job.
-        clickRow(w.srcTv, 1);
+        clickRow(w.Ui().sourceTable, 1);
         ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 1024, 1024); }, 20000));
         convertAs(w, target, L"enlarged", 2);
         EXPECT_EQ(identify(outputOf(target + L"\\enlarged", L"enlarged")), "WEBP 400 200");
         EXPECT_EQ(identify(outputOf(target + L"\\enlarged", L"enlarged (1)")), "WEBP 400 400");
 
         // On: the preview shown is made again without enlarging, at once.
-        click(w.noEnlargeCheck);
-        ASSERT_TRUE(w.noEnlargeCheck->Checked());
+        click(w.Ui().noEnlargeCheck);
+        ASSERT_TRUE(w.Ui().noEnlargeCheck->Checked());
         ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 100, 100); }, 20000)) << "the small image kept its size";
-        clickRow(w.srcTv, 0);
+        clickRow(w.Ui().sourceTable, 0);
         ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 800, 400); }, 20000));
         convertAs(w, target, L"kept", 2);
         EXPECT_EQ(identify(outputOf(target + L"\\kept", L"kept")), "WEBP 400 200") << "the large one still shrinks";
         EXPECT_EQ(identify(outputOf(target + L"\\kept", L"kept (1)")), "WEBP 100 100") << "the small one keeps its size";
 
         // By height too, and off again gives the enlarged preview back.
-        click(w.heightRadio);
-        ASSERT_FALSE(w.heightEdit->SetValue(300));
+        click(w.Ui().byHeightRadio);
+        ASSERT_FALSE(w.Ui().heightEdit->SetValue(300));
         convertAs(w, target, L"tall", 2);
         EXPECT_EQ(identify(outputOf(target + L"\\tall", L"tall")), "WEBP 600 300");
         EXPECT_EQ(identify(outputOf(target + L"\\tall", L"tall (1)")), "WEBP 100 100");
-        click(w.noEnlargeCheck);
-        clickRow(w.srcTv, 1);
+        click(w.Ui().noEnlargeCheck);
+        clickRow(w.Ui().sourceTable, 1);
         ASSERT_TRUE(pumpUntil([&] { return previewIs(w, 1024, 1024); }, 20000));
     });
 }
@@ -114,22 +114,22 @@ TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheCo
     ASSERT_NE(source.find(kTestComment), std::string::npos) << source;
     ASSERT_NE(source.find(kTestProfileName), std::string::npos) << source;
 
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(src);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
-        typeText(w.targetPath, target);
-        EXPECT_FALSE(w.stripMetadataCheck->Checked()) << "off by default";
-        click(w.widthRadio);
-        ASSERT_FALSE(w.widthEdit->SetValue(64));
+        ASSERT_EQ(w.SourceList().RowCount(), 1);
+        typeText(w.Ui().targetFolder, target);
+        EXPECT_FALSE(w.Ui().stripMetadataCheck->Checked()) << "off by default";
+        click(w.Ui().byWidthRadio);
+        ASSERT_FALSE(w.Ui().widthEdit->SetValue(64));
         const wchar_t* const formats[] = {L"jpg", L"webp", L"png"};
         const char* const kFormatNames[] = {"JPEG", "WEBP", "PNG"};
         for (int format = 0; format < 3; ++format) {
             for (const bool strip : {false, true}) {
                 const std::wstring job = std::wstring(formats[format]) + (strip ? L"_stripped" : L"_kept");
                 SCOPED_TRACE(::testing::PrintToString(job));
-                ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(format));
-                setCheck(w.stripMetadataCheck, strip);
+                ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(format));
+                setCheck(w.Ui().stripMetadataCheck, strip);
                 convertAs(w, target, job, 1);
                 const std::wstring out = outputOf(target + L"\\" + job, job);
                 ASSERT_FALSE(out.empty());
@@ -172,23 +172,23 @@ TEST(MainWinOptions, TheSendToBoxShowsAddsReplacesAndRemovesTheShortcut) {
     const std::wstring exe = executablePath();
     // A shortcut left by another copy of the program.
     ASSERT_TRUE(addSendToShortcut(sendTo, root / L"old\\TiRVO.exe").has_value());
-    mainWin w;
+    MainWin w;
     w.sendToFolderOf = [&] { return sendTo; };
     runMain(w, [&] {
-        EXPECT_FALSE(w.sendToCheck->Checked()) << "another copy's shortcut is not ours";
-        click(w.sendToCheck);
-        EXPECT_TRUE(w.sendToCheck->Checked());
+        EXPECT_FALSE(w.Ui().sendToCheck->Checked()) << "another copy's shortcut is not ours";
+        click(w.Ui().sendToCheck);
+        EXPECT_TRUE(w.Ui().sendToCheck->Checked());
         EXPECT_EQ(foldPathCase(shortcutTarget(sendTo + L"\\TiRVO.lnk")), foldPathCase(exe));
-        click(w.sendToCheck);
-        EXPECT_FALSE(w.sendToCheck->Checked());
+        click(w.Ui().sendToCheck);
+        EXPECT_FALSE(w.Ui().sendToCheck->Checked());
         EXPECT_FALSE(fileExists(sendTo + L"\\TiRVO.lnk"));
-        click(w.sendToCheck);
+        click(w.Ui().sendToCheck);
         EXPECT_TRUE(fileExists(sendTo + L"\\TiRVO.lnk"));
     });
     // The next start shows it as it is.
-    mainWin again;
+    MainWin again;
     again.sendToFolderOf = [&] { return sendTo; };
-    runMain(again, [&] { EXPECT_TRUE(again.sendToCheck->Checked()); });
+    runMain(again, [&] { EXPECT_TRUE(again.Ui().sendToCheck->Checked()); });
     EXPECT_EQ(listFiles(sendTo), std::vector<std::wstring>{L"TiRVO.lnk"}) << "nothing else written there";
 }
 
@@ -196,16 +196,16 @@ TEST(MainWinOptions, ASendToFolderThatCannotTakeTheShortcutIsNamedAndTheBoxStays
     Watchdog watchdog(60);
     TempDir root;
     writeFile(root / L"SendTo", "a file, not a folder");
-    mainWin w;
+    MainWin w;
     w.sendToFolderOf = [&] { return root / L"SendTo"; };
     runMain(w, [&] {
-        ScreenWatcher watcher(w.wm->Window()->Handle());
-        click(w.sendToCheck);
+        ScreenWatcher watcher(w.Builder().Window()->Handle());
+        click(w.Ui().sendToCheck);
         pumpFor(200);
         const auto texts = watcher.texts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].rfind(L"보내기 메뉴에 넣지 못했습니다.\n", 0), 0u) << ::testing::PrintToString(texts[0]);
-        EXPECT_FALSE(w.sendToCheck->Checked());
+        EXPECT_FALSE(w.Ui().sendToCheck->Checked());
     });
 }
 
@@ -223,13 +223,13 @@ TEST(MainWinOptions, FilesAndAFolderSentToTheShortcutsTargetAreListed) {
     // on its command line.
     const std::wstring target = shortcutTarget(sendTo + L"\\TiRVO.lnk");
     ASSERT_EQ(foldPathCase(target), foldPathCase(programPath()));
-    mainWin w;
+    MainWin w;
     w.startPaths = startPathsOf(L"\"" + target + L"\" \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\" \"" +
                                 root / L"photos" + L"\"");
     runMain(w, [&] {
-        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 3; }, 10000)) << w.srcCbModel->RowCount();
-        EXPECT_EQ(shownRows(w.srcTv),
+        ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 3; }, 10000)) << w.SourceList().RowCount();
+        EXPECT_EQ(shownRows(w.Ui().sourceTable),
                   (std::vector<std::wstring>{root / L"one.jpg", root / L"two.webp", root / L"photos\\sub\\p.png"}));
-        EXPECT_EQ(w.srcPath->Text(), root / L"photos");
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root / L"photos");
     });
 }

@@ -21,18 +21,18 @@ namespace {
 
 // The colour the view shows at a point given as fractions of the drawn
 // image, which is scaled to fit the view and centred in it.
-COLORREF viewColorAt(mainWin& w, double fx, double fy) {
-    UpdateWindow(w.piv->Handle());
-    const Capture shot(w.wm->Window()->Handle());
+COLORREF viewColorAt(MainWin& w, double fx, double fy) {
+    UpdateWindow(w.Ui().previewView->Handle());
+    const Capture shot(w.Builder().Window()->Handle());
     RECT view;
-    GetClientRect(w.piv->Handle(), &view);
-    const ::Size image = w.currImage->Size();
+    GetClientRect(w.Ui().previewView->Handle(), &view);
+    const ::Size image = w.ShownImage()->Size();
     const double scale = std::min(static_cast<double>(view.right) / image.Width,
                                   static_cast<double>(view.bottom) / image.Height);
     const double drawnW = image.Width * scale, drawnH = image.Height * scale;
     const int x = static_cast<int>((view.right - drawnW) / 2 + fx * drawnW);
     const int y = static_cast<int>((view.bottom - drawnH) / 2 + fy * drawnH);
-    return shot.at(w.piv->Handle(), x, y);
+    return shot.at(w.Ui().previewView->Handle(), x, y);
 }
 
 // Which of red or blue a colour is, or neither.
@@ -52,28 +52,28 @@ TEST(MainWinPreview, TheViewShowsTheImageAsItWillComeOutTurned) {
     makeDirAll(folder);
     writeFile(folder + L"\\halves.png", readFile(fixture(L"redleft.png")));
     writeFile(folder + L"\\disc.webp", readFile(fixture(L"disc.webp")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(folder);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        ASSERT_EQ(w.srcCbModel->items[1].Filename, L"halves.png");
-        const std::wstring halves = w.srcCbModel->items[1].FullPath();
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        ASSERT_EQ(w.SourceList().items[1].Filename, L"halves.png");
+        const std::wstring halves = w.SourceList().items[1].FullPath();
 
-        clickRow(w.srcTv, 1);
+        clickRow(w.Ui().sourceTable, 1);
         ASSERT_TRUE(waitForPreview(w, halves));
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.25, 0.5)), "red");
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.75, 0.5)), "blue");
 
         click(button(w, L"회전 ->"));
-        EXPECT_EQ(cellText(w.srcTv, 1, 3), L"90");
+        EXPECT_EQ(cellText(w.Ui().sourceTable, 1, 3), L"90");
         ASSERT_TRUE(waitForPreview(w, halves, 90));
-        EXPECT_EQ(w.currImage->Size().Height, 2 * w.currImage->Size().Width);
+        EXPECT_EQ(w.ShownImage()->Size().Height, 2 * w.ShownImage()->Size().Width);
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.25)), "red") << "the left half turned right is on top";
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.75)), "blue");
 
         // A WebP source shows too: a red disc on a transparent square.
-        clickRow(w.srcTv, 0);
-        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[0].FullPath()));
+        clickRow(w.Ui().sourceTable, 0);
+        ASSERT_TRUE(waitForPreview(w, w.SourceList().items[0].FullPath()));
         EXPECT_EQ(redOrBlue(viewColorAt(w, 0.5, 0.5)), "red");
     });
 }
@@ -86,54 +86,54 @@ TEST(MainWinPreview, RowsShownAlreadyAreNotLoadedAgainAndSelectionsPreviewTheirM
     makeDirAll(folder);
     const std::string photo = readFile(fixture(L"photo.jpg"));
     for (int i = 0; i < 8; ++i) writeFile(folder + L"\\" + std::to_wstring(i) + L".jpg", photo);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(folder);
-        const HWND lv = w.srcTv->hwndNormalLV;
-        auto path = [&](int row) { return w.srcCbModel->items[static_cast<size_t>(row)].FullPath(); };
+        const HWND lv = w.Ui().sourceTable->hwndNormalLV;
+        auto path = [&](int row) { return w.SourceList().items[static_cast<size_t>(row)].FullPath(); };
 
-        clickRow(w.srcTv, 2);
+        clickRow(w.Ui().sourceTable, 2);
         ASSERT_TRUE(waitForPreview(w, path(2)));
-        const std::shared_ptr<Image> shown = w.currImage;
-        clickRow(w.srcTv, 2);
+        const std::shared_ptr<Image> shown = w.ShownImage();
+        clickRow(w.Ui().sourceTable, 2);
         pumpFor(300);
-        EXPECT_EQ(w.currImage, shown) << "the row already shown is not loaded again";
+        EXPECT_EQ(w.ShownImage(), shown) << "the row already shown is not loaded again";
 
         // Shift+Down grows the selection at its bottom: the new bottom row.
         {
             HeldKey shift(VK_SHIFT);
             pressKey(lv, VK_DOWN);
         }
-        EXPECT_EQ(w.srcTv->SelectedIndexes(), (std::vector<int>{2, 3}));
+        EXPECT_EQ(w.Ui().sourceTable->SelectedIndexes(), (std::vector<int>{2, 3}));
         EXPECT_TRUE(waitForPreview(w, path(3)));
-        EXPECT_EQ(w.lastSelectedIdxs, (std::vector<int>{2, 3}));
+        EXPECT_EQ(w.LastSelection(), (std::vector<int>{2, 3}));
 
         // Upwards from row 6: the new top row.
-        clickRow(w.srcTv, 6);
+        clickRow(w.Ui().sourceTable, 6);
         ASSERT_TRUE(waitForPreview(w, path(6)));
         {
             HeldKey shift(VK_SHIFT);
             pressKey(lv, VK_UP);
             pressKey(lv, VK_UP);
         }
-        EXPECT_EQ(w.srcTv->SelectedIndexes(), (std::vector<int>{4, 5, 6}));
+        EXPECT_EQ(w.Ui().sourceTable->SelectedIndexes(), (std::vector<int>{4, 5, 6}));
         EXPECT_TRUE(waitForPreview(w, path(4)));
 
         // A cleared selection requests nothing and is not remembered.
-        ASSERT_FALSE(w.srcTv->SetSelectedIndexes({}));
+        ASSERT_FALSE(w.Ui().sourceTable->SetSelectedIndexes({}));
         pumpFor(300);
-        EXPECT_EQ(w.lastPreviewIdx, 4);
-        EXPECT_EQ(w.lastPreviewPath, path(4));
-        EXPECT_EQ(w.lastSelectedIdxs, (std::vector<int>{4, 5, 6}));
+        EXPECT_EQ(w.PreviewedRow(), 4);
+        EXPECT_EQ(w.PreviewedPath(), path(4));
+        EXPECT_EQ(w.LastSelection(), (std::vector<int>{4, 5, 6}));
 
         // After a reset the same source is loaded again.
-        const std::shared_ptr<Image> before = w.currImage;
+        const std::shared_ptr<Image> before = w.ShownImage();
         click(button(w, L"초기화"));
-        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+        EXPECT_EQ(w.SourceList().RowCount(), 0);
         w.useSourceFolder(folder);
-        clickRow(w.srcTv, 4);
+        clickRow(w.Ui().sourceTable, 4);
         ASSERT_TRUE(waitForPreview(w, path(4)));
-        EXPECT_NE(w.currImage, before);
+        EXPECT_NE(w.ShownImage(), before);
     });
 }
 
@@ -152,16 +152,16 @@ TEST(MainWinPreview, ASourceTheToolCannotReadLeavesTheViewEmptyAndIsNotRetried) 
             if (row[0] == "start") ++n;
         return n;
     };
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.useSourceFolder(folder);
-        clickRow(w.srcTv, 0);
+        clickRow(w.Ui().sourceTable, 0);
         ASSERT_TRUE(pumpUntil([&] { return runs() == 1; }, 10000));
         pumpFor(300);
-        EXPECT_EQ(w.lastPreviewPath, w.srcCbModel->items[0].FullPath());
-        EXPECT_EQ(w.currImage, nullptr);
-        EXPECT_EQ(w.piv->Image(), nullptr);
-        clickRow(w.srcTv, 0);
+        EXPECT_EQ(w.PreviewedPath(), w.SourceList().items[0].FullPath());
+        EXPECT_EQ(w.ShownImage(), nullptr);
+        EXPECT_EQ(w.Ui().previewView->Image(), nullptr);
+        clickRow(w.Ui().sourceTable, 0);
         pumpFor(500);
         EXPECT_EQ(runs(), 1u) << "the same source and rotation is not tried again";
     });
@@ -186,17 +186,17 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         for (const auto& row : readFakeLog(log)) n += row[0] == what;
         return n;
     };
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     runMain(w, [&] {
-        const HWND main = w.wm->Window()->Handle();
-        clickRow(w.srcTv, 0);
+        const HWND main = w.Builder().Window()->Handle();
+        clickRow(w.Ui().sourceTable, 0);
         ASSERT_TRUE(pumpUntil([&] { return runs("start") == 1; }, 10000));
 
         const ULONGLONG before = GetTickCount64();
         click(button(w, L"초기화"));
         EXPECT_LT(GetTickCount64() - before, 100u) << "초기화 does not wait for the preview";
-        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
+        EXPECT_EQ(w.SourceList().RowCount(), 0);
 
         // Until the run has ended, the window answers a message sent from
         // elsewhere as a person's input would be taken.
@@ -220,7 +220,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         asker.join();
         EXPECT_LT(worst.load(), 100u);
         EXPECT_TRUE(listFiles(workTempDir).empty()) << "the abandoned preview's file is removed";
-        EXPECT_EQ(w.piv->Image(), nullptr) << "nothing of the old list is shown";
+        EXPECT_EQ(w.Ui().previewView->Image(), nullptr) << "nothing of the old list is shown";
     });
     workTempDir = saved;
 }

@@ -182,18 +182,18 @@ TEST(MainWinProgress, TheDialogShowsTheCountAndTheImageAndEndsAtTheTotal) {
     useRealMagick();
     TempDir root;
     writePhotos(root / L"src", 6);
-    mainWin w;
+    MainWin w;
     w.startPaths = {root / L"src"};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 6);
-        typeText(w.targetPath, root / L"out");
-        typeText(w.workNameEdit, L"big");
+        ASSERT_EQ(w.SourceList().RowCount(), 6);
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().workNameEdit, L"big");
         LastTexts last;
         {
             DialogWatch watch;
-            ScreenWatcher boxes(w.wm->Window()->Handle(), L"", IDYES);
+            ScreenWatcher boxes(w.Builder().Window()->Handle(), L"", IDYES);
             click(button(w, L"변환시작"));
             pumpFor(100);
             const auto counts = watch.counts();
@@ -221,21 +221,21 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
     // A tool folder of its own: tests running beside it leave theirs in the shared one.
     useRealMagickIn(root / L"tool");
     writePhotos(root / L"src", 10);
-    mainWin w;
+    MainWin w;
     w.startPaths = {root / L"src"};
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 10);
-        typeText(w.targetPath, root / L"out");
+        ASSERT_EQ(w.SourceList().RowCount(), 10);
+        typeText(w.Ui().targetFolder, root / L"out");
         int round = 0;
         for (DialogWatch::Stop how : {DialogWatch::Stop::Button, DialogWatch::Stop::Escape}) {
             SCOPED_TRACE(how == DialogWatch::Stop::Button ? "취소" : "Esc");
             const std::wstring job = root / (L"out\\stop" + std::to_wstring(++round));
-            typeText(w.workNameEdit, L"stop" + std::to_wstring(round));
+            typeText(w.Ui().workNameEdit, L"stop" + std::to_wstring(round));
             std::vector<std::wstring> said;
             {
                 // Stopped once an image is done, with others at work.
                 DialogWatch watch(1, how);
-                ScreenWatcher boxes(w.wm->Window()->Handle());
+                ScreenWatcher boxes(w.Builder().Window()->Handle());
                 click(button(w, L"변환시작"));
                 pumpFor(100);
                 ASSERT_TRUE(watch.pressed());
@@ -256,8 +256,8 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
             EXPECT_EQ(toolProcessesAlive(), 0);
             for (const auto& f : listFiles(JoinPath({magickPath, L".."})))
                 EXPECT_FALSE(f.starts_with(L"tirvo_out_")) << "no temporary output left: " << win32::Narrow(f);
-            EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
-            for (size_t i = 0; i < w.buttons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.buttons[i]->Handle())) << i;
+            EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
+            for (size_t i = 0; i < w.Ui().commandButtons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.Ui().commandButtons[i]->Handle())) << i;
         }
     });
 }
@@ -295,15 +295,15 @@ TEST(MainWinProgress, TheTaskbarButtonFollowsTheJobPausesForTheQuestionTurnsRedA
     ASSERT_TRUE(makeDirAll(root / L"out\\bar"));
     writeFile(root / L"out\\bar\\bar.png", "mine");
     std::vector<std::string> calls;
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     w.taskbar = [&](HWND) { return std::make_unique<TaskbarRecorder>(calls); };
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
-        typeText(w.targetPath, root / L"out");
-        typeText(w.workNameEdit, L"bar");
-        ScreenWatcher boxes(w.wm->Window()->Handle(), L"", IDNO);
+        ASSERT_EQ(w.SourceList().RowCount(), 3);
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().workNameEdit, L"bar");
+        ScreenWatcher boxes(w.Builder().Window()->Handle(), L"", IDNO);
         click(button(w, L"변환시작"));
         pumpFor(100);
         ASSERT_EQ(boxes.texts().size(), 2u) << "the question and the end";

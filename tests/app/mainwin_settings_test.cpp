@@ -19,20 +19,20 @@ using namespace testing_support;
 
 namespace {
 
-RECT windowRect(mainWin& w) {
+RECT windowRect(MainWin& w) {
     RECT r{};
-    GetWindowRect(w.wm->Window()->Handle(), &r);
+    GetWindowRect(w.Builder().Window()->Handle(), &r);
     return r;
 }
 
 // The list's pane width once the layout passes have settled: the same for
 // half a second.
-int settledListWidth(mainWin& w) {
+int settledListWidth(MainWin& w) {
     int last = -1;
     auto since = std::chrono::steady_clock::now();
     pumpUntil(
         [&] {
-            const int now = w.split->Children().At(0)->BoundsPixels().Width;
+            const int now = w.Ui().listAndPreview->Children().At(0)->BoundsPixels().Width;
             if (now != last) {
                 last = now;
                 since = std::chrono::steady_clock::now();
@@ -44,8 +44,8 @@ int settledListWidth(mainWin& w) {
 }
 
 // Drags the splitter's handle sideways by dx with the mouse.
-void dragSplitter(mainWin& w, int dx) {
-    WidgetBase* handle = w.split->Children().At(1);
+void dragSplitter(MainWin& w, int dx) {
+    WidgetBase* handle = w.Ui().listAndPreview->Children().At(1);
     SendMessageW(handle->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 10));
     SendMessageW(handle->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
     SendMessageW(handle->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(2 + dx), 10));
@@ -67,75 +67,75 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
     RECT placed{};
     int leftPane = 0;
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         runMain(w, [&] {
             // A first start: the defaults.
-            EXPECT_EQ(w.convFormatSelect->Text(), L"WEBP");
-            EXPECT_EQ(w.qualitySelect->Text(), L"75");
-            EXPECT_EQ(w.srcPath->Text(), L"");
+            EXPECT_EQ(w.Ui().formatSelect->Text(), L"WEBP");
+            EXPECT_EQ(w.Ui().qualitySelect->Text(), L"75");
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
             w.useSourceFolder(src);
-            typeText(w.targetPath, out);
-            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG
-            ASSERT_FALSE(w.qualitySelect->SetCurrentIndex(2));     // 90
-            click(w.widthRadio);
-            ASSERT_FALSE(w.widthSelect->SetCurrentIndex(7));  // 1280
-            ASSERT_FALSE(w.heightEdit->SetValue(600));
-            ASSERT_FALSE(w.threadCntSelect->SetCurrentIndex(0));  // 2
-            click(w.noEnlargeCheck);
-            click(w.stripMetadataCheck);
-            EXPECT_EQ(w.nameFromSelect->Text(), L"작업명칭으로 이름");
-            ASSERT_FALSE(w.nameFromSelect->SetCurrentIndex(1));
-            EXPECT_FALSE(w.keepFoldersCheck->Checked());
-            click(w.keepFoldersCheck);
-            EXPECT_FALSE(w.keepDatesCheck->Checked());
-            click(w.keepDatesCheck);
-            EXPECT_EQ(w.maxKBEdit->Value(), 0);
-            ASSERT_FALSE(w.maxKBEdit->SetValue(250));
-            SetWindowPos(w.wm->Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
+            typeText(w.Ui().targetFolder, out);
+            ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));  // PNG
+            ASSERT_FALSE(w.Ui().qualitySelect->SetCurrentIndex(2));     // 90
+            click(w.Ui().byWidthRadio);
+            ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(7));  // 1280
+            ASSERT_FALSE(w.Ui().heightEdit->SetValue(600));
+            ASSERT_FALSE(w.Ui().threadsSelect->SetCurrentIndex(0));  // 2
+            click(w.Ui().noEnlargeCheck);
+            click(w.Ui().stripMetadataCheck);
+            EXPECT_EQ(w.Ui().nameFromSelect->Text(), L"작업명칭으로 이름");
+            ASSERT_FALSE(w.Ui().nameFromSelect->SetCurrentIndex(1));
+            EXPECT_FALSE(w.Ui().keepFoldersCheck->Checked());
+            click(w.Ui().keepFoldersCheck);
+            EXPECT_FALSE(w.Ui().keepDatesCheck->Checked());
+            click(w.Ui().keepDatesCheck);
+            EXPECT_EQ(w.Ui().maxKBEdit->Value(), 0);
+            ASSERT_FALSE(w.Ui().maxKBEdit->SetValue(250));
+            SetWindowPos(w.Builder().Window()->Handle(), nullptr, 10, 30, 1260, 720, SWP_NOZORDER | SWP_NOACTIVATE);
             const int before = settledListWidth(w);
             // The list's pane is at its narrowest: widened by the user.
             dragSplitter(w, 60);
             leftPane = settledListWidth(w);
             ASSERT_EQ(leftPane, before + 60) << "the drag moved the handle";
-            EXPECT_EQ(w.split->PaneSizes().front(), leftPane);
+            EXPECT_EQ(w.Ui().listAndPreview->PaneSizes().front(), leftPane);
             placed = windowRect(w);
         });
     }
     ASSERT_TRUE(fileExists(file)) << "written when the window closed";
 
-    mainWin w;
+    MainWin w;
     w.settingsFile = file;
     runMain(w, [&] {
-        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000)) << "the source folder scanned";
-        EXPECT_EQ(w.srcPath->Text(), src);
-        EXPECT_EQ(w.targetPath->Text(), out);
-        EXPECT_EQ(w.convFormatSelect->Text(), L"PNG");
-        EXPECT_EQ(w.qualitySelect->Text(), L"90");
-        EXPECT_EQ(checkedWorkType(w.noneRadio), L"width");
-        EXPECT_TRUE(w.widthRadio->Checked());
-        EXPECT_FALSE(w.noneRadio->Checked());
-        EXPECT_TRUE(IsWindowEnabled(w.widthEdit->Handle()));
-        EXPECT_FALSE(IsWindowEnabled(w.heightEdit->Handle()));
-        EXPECT_EQ(w.widthEdit->Value(), 1280);
-        EXPECT_EQ(w.heightEdit->Value(), 600);
-        EXPECT_EQ(w.threadCntSelect->Text(), L"2");
-        EXPECT_TRUE(w.noEnlargeCheck->Checked());
-        EXPECT_TRUE(w.stripMetadataCheck->Checked());
-        EXPECT_EQ(w.nameFromSelect->Text(), L"원본 파일 이름");
-        EXPECT_TRUE(w.keepFoldersCheck->Checked());
-        EXPECT_TRUE(w.keepDatesCheck->Checked());
-        EXPECT_EQ(w.maxKBEdit->Value(), 250);
-        EXPECT_FALSE(IsWindowEnabled(w.maxKBEdit->Handle())) << "off for PNG";
+        ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000)) << "the source folder scanned";
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), src);
+        EXPECT_EQ(w.Ui().targetFolder->Text(), out);
+        EXPECT_EQ(w.Ui().formatSelect->Text(), L"PNG");
+        EXPECT_EQ(w.Ui().qualitySelect->Text(), L"90");
+        EXPECT_EQ(checkedWorkType(w.Ui().keepSizeRadio), L"width");
+        EXPECT_TRUE(w.Ui().byWidthRadio->Checked());
+        EXPECT_FALSE(w.Ui().keepSizeRadio->Checked());
+        EXPECT_TRUE(IsWindowEnabled(w.Ui().widthEdit->Handle()));
+        EXPECT_FALSE(IsWindowEnabled(w.Ui().heightEdit->Handle()));
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 1280);
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 600);
+        EXPECT_EQ(w.Ui().threadsSelect->Text(), L"2");
+        EXPECT_TRUE(w.Ui().noEnlargeCheck->Checked());
+        EXPECT_TRUE(w.Ui().stripMetadataCheck->Checked());
+        EXPECT_EQ(w.Ui().nameFromSelect->Text(), L"원본 파일 이름");
+        EXPECT_TRUE(w.Ui().keepFoldersCheck->Checked());
+        EXPECT_TRUE(w.Ui().keepDatesCheck->Checked());
+        EXPECT_EQ(w.Ui().maxKBEdit->Value(), 250);
+        EXPECT_FALSE(IsWindowEnabled(w.Ui().maxKBEdit->Handle())) << "off for PNG";
         const RECT r = windowRect(w);
         EXPECT_EQ(r.left, placed.left);
         EXPECT_EQ(r.top, placed.top);
         EXPECT_EQ(r.right - r.left, placed.right - placed.left);
         EXPECT_EQ(r.bottom - r.top, placed.bottom - placed.top);
         // The list's pane is drawn at the width the user dragged it to.
-        EXPECT_TRUE(pumpUntil([&] { return w.split->Children().At(0)->BoundsPixels().Width == leftPane; }))
-            << w.split->Children().At(0)->BoundsPixels().Width << " for " << leftPane;
-        EXPECT_EQ(w.split->PaneSizes().front(), leftPane);
+        EXPECT_TRUE(pumpUntil([&] { return w.Ui().listAndPreview->Children().At(0)->BoundsPixels().Width == leftPane; }))
+            << w.Ui().listAndPreview->Children().At(0)->BoundsPixels().Width << " for " << leftPane;
+        EXPECT_EQ(w.Ui().listAndPreview->PaneSizes().front(), leftPane);
     });
 }
 
@@ -154,26 +154,26 @@ TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
     kept.quality = 50;
     ASSERT_TRUE(saveSettings(file, kept));
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         runMain(w, [&] {
             pumpFor(200);
-            EXPECT_EQ(w.srcPath->Text(), L"");
-            EXPECT_EQ(w.targetPath->Text(), L"");
-            EXPECT_EQ(w.srcCbModel->RowCount(), 0);
-            EXPECT_EQ(w.qualitySelect->Text(), L"50") << "the rest is kept";
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+            EXPECT_EQ(w.Ui().targetFolder->Text(), L"");
+            EXPECT_EQ(w.SourceList().RowCount(), 0);
+            EXPECT_EQ(w.Ui().qualitySelect->Text(), L"50") << "the rest is kept";
         });
     }
 
     kept.sourceFolder = root.path();
     ASSERT_TRUE(saveSettings(file, kept));
-    mainWin w;
+    MainWin w;
     w.settingsFile = file;
     w.startPaths = {given};
     runMain(w, [&] {
-        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
-        EXPECT_EQ(w.srcPath->Text(), given);
-        EXPECT_EQ(w.srcCbModel->items[0].Filename, L"b.jpg");
+        ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000));
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), given);
+        EXPECT_EQ(w.SourceList().items[0].Filename, L"b.jpg");
     });
 }
 
@@ -196,12 +196,12 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
 
     // The drive is not there: nothing shown, nothing forgotten.
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         runMain(w, [&] {
             pumpFor(200);
-            EXPECT_EQ(w.srcPath->Text(), L"");
-            EXPECT_EQ(w.targetPath->Text(), L"");
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+            EXPECT_EQ(w.Ui().targetFolder->Text(), L"");
         });
     }
     Settings after = loadSettings(file);
@@ -213,14 +213,14 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
     kept.sourceFolder = photos;
     ASSERT_TRUE(saveSettings(file, kept));
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         w.startPaths = {root / L"one.png"};
         runMain(w, [&] {
-            ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
-            EXPECT_EQ(w.srcCbModel->items[0].FullPath(), root / L"one.png");
-            EXPECT_EQ(w.srcPath->Text(), L"");
-            typeText(w.targetPath, chosen);
+            ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000));
+            EXPECT_EQ(w.SourceList().items[0].FullPath(), root / L"one.png");
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+            typeText(w.Ui().targetFolder, chosen);
         });
     }
     after = loadSettings(file);
@@ -229,14 +229,14 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
 
     // Fields the user empties are emptied.
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         runMain(w, [&] {
-            ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 1; }, 10000));
-            EXPECT_EQ(w.srcPath->Text(), photos);
-            EXPECT_EQ(w.targetPath->Text(), chosen);
-            typeText(w.srcPath, L"");
-            typeText(w.targetPath, L"");
+            ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000));
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), photos);
+            EXPECT_EQ(w.Ui().targetFolder->Text(), chosen);
+            typeText(w.Ui().sourceFolder, L"");
+            typeText(w.Ui().targetFolder, L"");
         });
     }
     after = loadSettings(file);
@@ -263,24 +263,24 @@ TEST(MainWinSettings, RememberedFoldersThatDoNotAnswerAreNamedAndNeitherWaitedFo
     };
     std::vector<std::wstring> seen;
     {
-        mainWin w;
+        MainWin w;
         w.settingsFile = file;
         w.folderThere = folderThere;
         ScreenWatcher watcher(nullptr);
         const auto start = std::chrono::steady_clock::now();
         runMain(w, [&] {
             EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not held for the time-out";
-            EXPECT_EQ(w.srcPath->Text(), L"");
-            EXPECT_EQ(w.targetPath->Text(), L"");
+            EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+            EXPECT_EQ(w.Ui().targetFolder->Text(), L"");
             // A job to a folder that does not answer stops with a word.
             w.addSourceImages({root / L"one.png"});
-            typeText(w.targetPath, away);
-            typeText(w.workNameEdit, L"trip");
+            typeText(w.Ui().targetFolder, away);
+            typeText(w.Ui().workNameEdit, L"trip");
             click(button(w, L"변환시작"));
             ASSERT_TRUE(pumpUntil([&] { return watcher.boxes().size() >= 2; }, 10000));
             pumpFor(200);
             seen = watcher.texts();
-            typeText(w.targetPath, L"");
+            typeText(w.Ui().targetFolder, L"");
         });
         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     }

@@ -30,9 +30,9 @@ using namespace testing_support;
 
 TEST(MainWin, ComposesEveryCaptionPresetAndDefault) {
     Watchdog watchdog(60);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        HWND h = w.wm->Window()->Handle();
+        HWND h = w.Builder().Window()->Handle();
         wchar_t title[128];
         GetWindowTextW(h, title, 128);
         EXPECT_STREQ(title, L"TiRVO v0.0.1");
@@ -52,37 +52,37 @@ TEST(MainWin, ComposesEveryCaptionPresetAndDefault) {
               L"이미지 폭:", L"이미지 높이:", L"이미지 퀄리티:", L"변환포맷:", L"변환옵션", L"작업명칭:", L"Prefix:",
               L"랜덤값포함", L"카운트포함", L"날짜포함", L"작업스레드수:"})
             EXPECT_TRUE(shown.count(c)) << "missing caption";
-        EXPECT_EQ(w.btnSrcPath->Text(), L"변경");
-        EXPECT_EQ(w.btnTargetPath->Text(), L"변경");
+        EXPECT_EQ(w.Ui().pickSourceButton->Text(), L"변경");
+        EXPECT_EQ(w.Ui().pickTargetButton->Text(), L"변경");
         const std::vector<std::wstring> commands = {L"선택된 파일 리스트에서 삭제", L"체크된 파일에 적용", L"선택된 파일에 적용",
                                                     L"<- 회전", L"회전 ->", L"변환시작", L"초기화"};
-        ASSERT_EQ(w.buttons.size(), 7u);
-        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(w.buttons[i]->Text(), commands[i]);
+        ASSERT_EQ(w.Ui().commandButtons.size(), 7u);
+        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(w.Ui().commandButtons[i]->Text(), commands[i]);
 
-        EXPECT_EQ(w.widthSelect->Model(), (std::vector<std::wstring>{L"320", L"400", L"480", L"512", L"640", L"800", L"1024",
+        EXPECT_EQ(w.Ui().widthPresets->Model(), (std::vector<std::wstring>{L"320", L"400", L"480", L"512", L"640", L"800", L"1024",
                                                                     L"1280", L"1366", L"1600", L"1920", L"1980", L"2560"}));
-        EXPECT_EQ(w.heightSelect->Model().size(), 15u);
-        EXPECT_EQ(w.heightSelect->Model().back(), L"1600");
-        EXPECT_EQ(w.qualitySelect->Model().size(), 16u);
-        EXPECT_EQ(w.qualitySelect->Model().back(), L"25");
-        EXPECT_EQ(texts({w.widthSelect, w.heightSelect, w.qualitySelect, w.convFormatSelect}),
+        EXPECT_EQ(w.Ui().heightPresets->Model().size(), 15u);
+        EXPECT_EQ(w.Ui().heightPresets->Model().back(), L"1600");
+        EXPECT_EQ(w.Ui().qualitySelect->Model().size(), 16u);
+        EXPECT_EQ(w.Ui().qualitySelect->Model().back(), L"25");
+        EXPECT_EQ(texts({w.Ui().widthPresets, w.Ui().heightPresets, w.Ui().qualitySelect, w.Ui().formatSelect}),
                   (std::vector<std::wstring>{L"320", L"240", L"75", L"WEBP"}));
-        const auto limits = mainWin::getThreadLimitSelectStr();
+        const auto limits = MainWin::getThreadLimitSelectStr();
         EXPECT_EQ(limits.front(), L"2");
         EXPECT_EQ(limits.size(), static_cast<size_t>(std::thread::hardware_concurrency()));
-        EXPECT_EQ(w.threadCntSelect->Text(), limits.back());
+        EXPECT_EQ(w.Ui().threadsSelect->Text(), limits.back());
 
-        EXPECT_TRUE(w.noneRadio->Checked());
-        EXPECT_EQ(checkedWorkType(w.noneRadio), std::nullopt) << "a programmatic check records nothing";
-        EXPECT_FALSE(IsWindowEnabled(w.widthEdit->Handle()) && w.widthEdit->Enabled());
-        EXPECT_FALSE(w.heightEdit->Enabled());
-        EXPECT_EQ(w.widthEdit->Value(), 0);
-        EXPECT_EQ(w.heightEdit->Value(), 0);
-        EXPECT_EQ(w.srcPath->Text(), L"");
-        EXPECT_FALSE(w.hasRandCheck->Checked() || w.hasCountCheck->Checked() || w.hasDateCheck->Checked());
-        EXPECT_EQ(w.srcTv->Columns().Len(), 4);
-        EXPECT_EQ(w.lastPreviewIdx, -1);
-        EXPECT_EQ(w.piv->Mode(), ImageViewModeScaleToFit);
+        EXPECT_TRUE(w.Ui().keepSizeRadio->Checked());
+        EXPECT_EQ(checkedWorkType(w.Ui().keepSizeRadio), std::nullopt) << "a programmatic check records nothing";
+        EXPECT_FALSE(IsWindowEnabled(w.Ui().widthEdit->Handle()) && w.Ui().widthEdit->Enabled());
+        EXPECT_FALSE(w.Ui().heightEdit->Enabled());
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 0);
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 0);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+        EXPECT_FALSE(w.Ui().randomCheck->Checked() || w.Ui().countCheck->Checked() || w.Ui().dateCheck->Checked());
+        EXPECT_EQ(w.Ui().sourceTable->Columns().Len(), 4);
+        EXPECT_EQ(w.PreviewedRow(), -1);
+        EXPECT_EQ(w.Ui().previewView->Mode(), ImageViewModeScaleToFit);
     });
 }
 
@@ -93,7 +93,7 @@ TEST(MainWin, PickedSourceFolderListsItsImagesInByteOrder) {
     for (const wchar_t* f : {L"a.jpg", L"B.JPEG", L"c.Webp", L"d.gif", L"e.tif", L"f", L"x.png.bak", L"x.bak.png",
                              L"Z.jpg", L"pics.jpg\\in.png", L"사진.png", L"빈 칸.bmp", L"sub\\deeper\\q.PNG"})
         writeFile(root / f, readFile(fixture(L"photo.jpg")));
-    mainWin w;
+    MainWin w;
     std::vector<std::wstring> asked;
     std::optional<std::wstring> answer = root.path();
     w.pickFolder = [&](const std::wstring& title) {
@@ -101,103 +101,107 @@ TEST(MainWin, PickedSourceFolderListsItsImagesInByteOrder) {
         return answer;
     };
     runMain(w, [&] {
-        ScreenWatcher watcher(w.wm->Window()->Handle(), L"원본 파일 목록 생성중");
-        click(w.btnSrcPath);
-        EXPECT_EQ(w.srcPath->Text(), root.path());
+        ScreenWatcher watcher(w.Builder().Window()->Handle(), L"원본 파일 목록 생성중");
+        click(w.Ui().pickSourceButton);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root.path());
         const std::wstring dir = root.path() + L"\\";
-        EXPECT_EQ(shownRows(w.srcTv),
+        EXPECT_EQ(shownRows(w.Ui().sourceTable),
                   (std::vector<std::wstring>{dir + L"B.JPEG", dir + L"Z.jpg", dir + L"a.jpg", dir + L"c.Webp",
                                              dir + L"pics.jpg\\in.png", dir + L"sub\\deeper\\q.PNG", dir + L"x.bak.png",
                                              dir + L"빈 칸.bmp", dir + L"사진.png"}));
-        for (auto* b : w.buttons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
-        EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+        for (auto* b : w.Ui().commandButtons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
 
         // Cancelling leaves the list and the path as they were.
         answer.reset();
-        click(w.btnSrcPath);
-        EXPECT_EQ(w.srcPath->Text(), root.path());
-        EXPECT_EQ(w.srcCbModel->RowCount(), 9);
-        for (auto* b : w.buttons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
+        click(w.Ui().pickSourceButton);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root.path());
+        EXPECT_EQ(w.SourceList().RowCount(), 9);
+        for (auto* b : w.Ui().commandButtons) EXPECT_TRUE(IsWindowEnabled(b->Handle()));
 
         // The target picker: a choice sets the path, a cancel keeps it.
         answer = root / L"sub";
-        click(w.btnTargetPath);
-        EXPECT_EQ(w.targetPath->Text(), root / L"sub");
+        click(w.Ui().pickTargetButton);
+        EXPECT_EQ(w.Ui().targetFolder->Text(), root / L"sub");
         answer.reset();
-        click(w.btnTargetPath);
-        EXPECT_EQ(w.targetPath->Text(), root / L"sub");
+        click(w.Ui().pickTargetButton);
+        EXPECT_EQ(w.Ui().targetFolder->Text(), root / L"sub");
     });
     EXPECT_EQ(asked, (std::vector<std::wstring>{L"원본경로 선택", L"원본경로 선택", L"저장경로 선택", L"저장경로 선택"}));
 }
 
 TEST(MainWin, ResizeModePresetsPathsAndReset) {
     Watchdog watchdog(60);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         // A preset while no mode is recorded changes nothing.
-        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(8));
-        EXPECT_EQ(w.widthEdit->Value(), 0);
+        ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(8));
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 0);
 
-        click(w.widthRadio);
-        EXPECT_TRUE(w.widthEdit->Enabled());
-        EXPECT_FALSE(w.heightEdit->Enabled());
-        EXPECT_EQ(w.widthEdit->Value(), 0) << "the mode alone does not fill the edit";
-        EXPECT_FALSE(w.noneRadio->Checked());
-        ASSERT_FALSE(w.widthEdit->SetValue(777));
-        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(0));
-        ASSERT_FALSE(w.widthSelect->SetCurrentIndex(8));
-        EXPECT_EQ(w.widthEdit->Value(), 1366);
-        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(3));
-        EXPECT_EQ(w.heightEdit->Value(), 0) << "the height preset waits for its own mode";
+        click(w.Ui().byWidthRadio);
+        EXPECT_TRUE(w.Ui().widthEdit->Enabled());
+        EXPECT_FALSE(w.Ui().heightEdit->Enabled());
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 0) << "the mode alone does not fill the edit";
+        EXPECT_FALSE(w.Ui().keepSizeRadio->Checked());
+        ASSERT_FALSE(w.Ui().widthEdit->SetValue(777));
+        ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(0));
+        ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(8));
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 1366);
+        ASSERT_FALSE(w.Ui().heightPresets->SetCurrentIndex(3));
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 0) << "the height preset waits for its own mode";
 
-        click(w.heightRadio);
-        EXPECT_FALSE(w.widthEdit->Enabled());
-        EXPECT_TRUE(w.heightEdit->Enabled());
-        EXPECT_EQ(w.widthEdit->Value(), 1366) << "a disabled edit keeps its value";
-        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(12));
-        EXPECT_EQ(w.heightEdit->Value(), 1200);
+        click(w.Ui().byHeightRadio);
+        EXPECT_FALSE(w.Ui().widthEdit->Enabled());
+        EXPECT_TRUE(w.Ui().heightEdit->Enabled());
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 1366) << "a disabled edit keeps its value";
+        ASSERT_FALSE(w.Ui().heightPresets->SetCurrentIndex(12));
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 1200);
 
         // "원본경로사용" copies whatever the source path holds, empty included.
-        typeText(w.targetPath, L"C:\\somewhere");
-        click(w.btnSrcToTargetPath);
-        EXPECT_EQ(w.targetPath->Text(), L"");
-        typeText(w.srcPath, L"D:\\손으로 쓴 경로");
-        click(w.btnSrcToTargetPath);
-        EXPECT_EQ(w.targetPath->Text(), L"D:\\손으로 쓴 경로");
+        typeText(w.Ui().targetFolder, L"C:\\somewhere");
+        click(w.Ui().sourceAsTargetButton);
+        EXPECT_EQ(w.Ui().targetFolder->Text(), L"");
+        typeText(w.Ui().sourceFolder, L"D:\\손으로 쓴 경로");
+        click(w.Ui().sourceAsTargetButton);
+        EXPECT_EQ(w.Ui().targetFolder->Text(), L"D:\\손으로 쓴 경로");
 
         // Reset: the list and prefix emptied, "변경없음" recorded and shown.
-        w.srcCbModel->items.push_back({L"C:\\a\\", L"x.jpg", L"", 0, false});
-        w.srcCbModel->PublishRowsReset();
-        typeText(w.prefixEdit, L"beach");
-        typeText(w.workNameEdit, L"trip");
-        w.lastPreviewPath = L"C:\\a\\x.jpg";
-        w.lastPreviewRotate = 90;
+        w.SourceList().items.push_back({L"C:\\a\\", L"x.jpg", L"", 90, false});
+        w.SourceList().PublishRowsReset();
+        typeText(w.Ui().prefixEdit, L"beach");
+        typeText(w.Ui().workNameEdit, L"trip");
+        // A preview asked for, of a file that is not there: the row and its
+        // turn are remembered all the same.
+        w.updatePreview(0);
+        pumpUntil([&] { return !w.PreviewedPath().empty(); });
+        ASSERT_EQ(w.PreviewedPath(), L"C:\\a\\x.jpg");
+        ASSERT_EQ(w.PreviewedRotation(), 90);
         click(button(w, L"초기화"));
-        EXPECT_EQ(w.srcCbModel->RowCount(), 0);
-        EXPECT_EQ(SendMessageW(w.srcTv->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0), 0);
-        EXPECT_EQ(w.prefixEdit->Text(), L"");
-        EXPECT_EQ(w.workNameEdit->Text(), L"trip");
-        EXPECT_EQ(w.targetPath->Text(), L"D:\\손으로 쓴 경로");
-        EXPECT_TRUE(w.noneRadio->Checked());
-        EXPECT_FALSE(w.widthRadio->Checked());
-        EXPECT_FALSE(w.heightRadio->Checked());
-        EXPECT_EQ(checkedWorkType(w.noneRadio), L"none");
-        EXPECT_FALSE(w.widthEdit->Enabled());
-        EXPECT_FALSE(w.heightEdit->Enabled());
-        EXPECT_EQ(w.heightEdit->Value(), 1200);
-        EXPECT_EQ(w.lastPreviewPath, L"");
-        EXPECT_EQ(w.lastPreviewRotate, 0);
-        ASSERT_FALSE(w.heightSelect->SetCurrentIndex(0));
-        EXPECT_EQ(w.heightEdit->Value(), 1200) << "the presets follow the recorded mode, now none";
+        EXPECT_EQ(w.SourceList().RowCount(), 0);
+        EXPECT_EQ(SendMessageW(w.Ui().sourceTable->hwndNormalLV, LVM_GETITEMCOUNT, 0, 0), 0);
+        EXPECT_EQ(w.Ui().prefixEdit->Text(), L"");
+        EXPECT_EQ(w.Ui().workNameEdit->Text(), L"trip");
+        EXPECT_EQ(w.Ui().targetFolder->Text(), L"D:\\손으로 쓴 경로");
+        EXPECT_TRUE(w.Ui().keepSizeRadio->Checked());
+        EXPECT_FALSE(w.Ui().byWidthRadio->Checked());
+        EXPECT_FALSE(w.Ui().byHeightRadio->Checked());
+        EXPECT_EQ(checkedWorkType(w.Ui().keepSizeRadio), L"none");
+        EXPECT_FALSE(w.Ui().widthEdit->Enabled());
+        EXPECT_FALSE(w.Ui().heightEdit->Enabled());
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 1200);
+        EXPECT_EQ(w.PreviewedPath(), L"");
+        EXPECT_EQ(w.PreviewedRotation(), 0);
+        ASSERT_FALSE(w.Ui().heightPresets->SetCurrentIndex(0));
+        EXPECT_EQ(w.Ui().heightEdit->Value(), 1200) << "the presets follow the recorded mode, now none";
     });
 }
 
 TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
     Watchdog watchdog(90);
     TempDir root;
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        HWND main = w.wm->Window()->Handle();
+        HWND main = w.Builder().Window()->Handle();
         ScreenWatcher watcher(main);
         Button* start = button(w, L"변환시작");
         // A box is modal: the click returns once the watcher has read and
@@ -207,24 +211,24 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
             click(start);
             EXPECT_EQ(watcher.boxes().size(), ++shown)
                 << step << ": " << ::testing::PrintToString(watcher.texts()) << " mode "
-                << ::testing::PrintToString(checkedWorkType(w.noneRadio)) << " button enabled "
+                << ::testing::PrintToString(checkedWorkType(w.Ui().keepSizeRadio)) << " button enabled "
                 << IsWindowEnabled(start->Handle());
         };
-        click(w.widthRadio);
+        click(w.Ui().byWidthRadio);
         // Shown as 0, so held as 0.
-        ASSERT_FALSE(w.widthEdit->SetValue(0.4));
+        ASSERT_FALSE(w.Ui().widthEdit->SetValue(0.4));
         pressStart("width 0.4");
-        click(w.heightRadio);
+        click(w.Ui().byHeightRadio);
         pressStart("height 0");
-        ASSERT_FALSE(w.heightEdit->SetValue(300));
+        ASSERT_FALSE(w.Ui().heightEdit->SetValue(300));
         pressStart("no work name");
-        typeText(w.workNameEdit, L"trip.");
+        typeText(w.Ui().workNameEdit, L"trip.");
         pressStart("trailing dot");
-        typeText(w.workNameEdit, L"trip");
+        typeText(w.Ui().workNameEdit, L"trip");
         pressStart("no target");
         // A file where the target folder should be.
         writeFile(root / L"file", "x");
-        typeText(w.targetPath, root / L"file");
+        typeText(w.Ui().targetFolder, root / L"file");
         pressStart("target is a file");
         ASSERT_EQ(watcher.boxes().size(), 6u);
         const auto boxes = watcher.boxes();
@@ -246,17 +250,17 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
 TEST(MainWin, EmptyListStillCreatesTheJobFolderAndSaysSo) {
     Watchdog watchdog(60);
     TempDir root;
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        ScreenWatcher watcher(w.wm->Window()->Handle());
-        typeText(w.workNameEdit, L"빈 작업");
-        typeText(w.targetPath, root / L"out");
+        ScreenWatcher watcher(w.Builder().Window()->Handle());
+        typeText(w.Ui().workNameEdit, L"빈 작업");
+        typeText(w.Ui().targetFolder, root / L"out");
         click(button(w, L"변환시작"));
         EXPECT_TRUE(isExistFolder(root / L"out\\빈 작업"));
         pumpFor(200);
         EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{L"목록에 이미지가 없어 변환하지 않았습니다.\n" + root / L"out\\빈 작업" +
                                                              L"\n\n작업 폴더를 열까요?"});
-        EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
     });
 }
 
@@ -291,33 +295,33 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
         {1, 1, false, true, false, "WEBP 32 16", L".webp"},
         {2, 2, true, false, true, "PNG 40 20", L".png"},
     };
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         {
             // Ended before the jobs: a box there is the job's watcher's alone.
-            ScreenWatcher setup(w.wm->Window()->Handle());
-            click(w.btnSrcPath);
-            ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+            ScreenWatcher setup(w.Builder().Window()->Handle());
+            click(w.Ui().pickSourceButton);
+            ASSERT_EQ(w.SourceList().RowCount(), 3);
             // Into the source folder itself, under a work name equal to a sub-folder's.
-            click(w.btnSrcToTargetPath);
-            typeText(w.workNameEdit, L"beach");
+            click(w.Ui().sourceAsTargetButton);
+            typeText(w.Ui().workNameEdit, L"beach");
             EXPECT_TRUE(setup.texts().empty());
         }
         int n = 0;
         for (const ConvCase& c : cases) {
             SCOPED_TRACE(n);
-            ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(c.format));
-            click(c.mode == 0 ? w.noneRadio : c.mode == 1 ? w.widthRadio : w.heightRadio);
+            ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(c.format));
+            click(c.mode == 0 ? w.Ui().keepSizeRadio : c.mode == 1 ? w.Ui().byWidthRadio : w.Ui().byHeightRadio);
             if (c.mode == 1) {
-                ASSERT_FALSE(w.widthEdit->SetValue(32));
+                ASSERT_FALSE(w.Ui().widthEdit->SetValue(32));
             }
             if (c.mode == 2) {
-                ASSERT_FALSE(w.heightEdit->SetValue(20));
+                ASSERT_FALSE(w.Ui().heightEdit->SetValue(20));
             }
-            if (w.hasRandCheck->Checked() != c.rand) click(w.hasRandCheck);
-            if (w.hasCountCheck->Checked() != c.count) click(w.hasCountCheck);
-            if (w.hasDateCheck->Checked() != c.date) click(w.hasDateCheck);
+            if (w.Ui().randomCheck->Checked() != c.rand) click(w.Ui().randomCheck);
+            if (w.Ui().countCheck->Checked() != c.count) click(w.Ui().countCheck);
+            if (w.Ui().dateCheck->Checked() != c.date) click(w.Ui().dateCheck);
             const std::wstring job = src + L"\\beach";
             for (const auto& f : listFiles(job))
                 if (f.find(L'.') != std::wstring::npos && f != L"c.webp") DeleteFileW((job + L"\\" + f).c_str());
@@ -331,7 +335,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                     waitFor.emplace(L"FAKE_MAGICK_WAIT_FOR", gate);
                     thenRun.emplace(L"FAKE_MAGICK_THEN_RUN", realTool);
                 }
-                ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...", IDOK,
+                ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...", IDOK,
                                       [&] { writeFile(gate, "tried"); });
                 click(button(w, L"변환시작"));
                 EXPECT_TRUE(watcher.sawDialog());
@@ -344,7 +348,7 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                     useRealMagick();
                 }
             }
-            EXPECT_TRUE(IsWindowEnabled(w.wm->Window()->Handle()));
+            EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
             std::vector<std::wstring> outputs;
             for (const auto& f : listFiles(job))
                 if (f.ends_with(c.ext) && f != L"c.webp") outputs.push_back(f);
@@ -374,15 +378,15 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
     writeFile(root / L"truncated.png", png.substr(0, png.size() / 2));
     writeFile(root / L"text.png", "this is text, not an image");
     writeFile(root / L"vector.jpg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 6);
-        typeText(w.workNameEdit, L"out");
-        click(w.btnSrcToTargetPath);
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
-        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 6);
+        typeText(w.Ui().workNameEdit, L"out");
+        click(w.Ui().sourceAsTargetButton);
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));
+        ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...");
         click(button(w, L"변환시작"));
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
         const SeenBox box = watcher.boxes()[0];
@@ -409,25 +413,25 @@ TEST(MainWin, CraftedWebpFilesOfTheHuffmanOverflowKindFailCleanlyInThePreviewAnd
         writeFile(root / (L"crafted" + std::to_wstring(v) + L".webp"), craftedHuffmanOverflowWebp(v));
     writeFile(root / L"control.webp", craftedControlWebp());
     writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 4);
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 4);
         for (int row : {1, 2}) {
-            ASSERT_EQ(w.srcCbModel->items[static_cast<size_t>(row)].Filename, L"crafted" + std::to_wstring(row - 1) + L".webp");
+            ASSERT_EQ(w.SourceList().items[static_cast<size_t>(row)].Filename, L"crafted" + std::to_wstring(row - 1) + L".webp");
             // Tried once, and nothing to show.
             EXPECT_TRUE(clickRowAndSeeNoPreview(w, row)) << row;
         }
         // The same stream with a sound last code is shown.
-        clickRow(w.srcTv, 0);
-        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[0].FullPath()));
-        EXPECT_NE(w.piv->Image(), nullptr);
+        clickRow(w.Ui().sourceTable, 0);
+        ASSERT_TRUE(waitForPreview(w, w.SourceList().items[0].FullPath()));
+        EXPECT_NE(w.Ui().previewView->Image(), nullptr);
 
-        typeText(w.workNameEdit, L"out");
-        click(w.btnSrcToTargetPath);
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));
-        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        typeText(w.Ui().workNameEdit, L"out");
+        click(w.Ui().sourceAsTargetButton);
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));
+        ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...");
         click(button(w, L"변환시작"));
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 30000));
         const std::wstring text = watcher.boxes()[0].text;
@@ -496,19 +500,19 @@ TEST(MainWin, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNamedAsTooLargeWi
     writeFile(root / L"bomb.png", blackPng(20000, 20000));
     writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
     TemporaryFilesWatch watch({workTempDir, userTempDir()});
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 3);
         for (int row : {0, 1}) EXPECT_TRUE(clickRowAndSeeNoPreview(w, row)) << row;
-        clickRow(w.srcTv, 2);
-        ASSERT_TRUE(waitForPreview(w, w.srcCbModel->items[2].FullPath()));
-        EXPECT_NE(w.piv->Image(), nullptr);
+        clickRow(w.Ui().sourceTable, 2);
+        ASSERT_TRUE(waitForPreview(w, w.SourceList().items[2].FullPath()));
+        EXPECT_NE(w.Ui().previewView->Image(), nullptr);
 
-        typeText(w.workNameEdit, L"out");
-        click(w.btnSrcToTargetPath);
-        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        typeText(w.Ui().workNameEdit, L"out");
+        click(w.Ui().sourceAsTargetButton);
+        ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...");
         const auto start = std::chrono::steady_clock::now();
         click(button(w, L"변환시작"));
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 20000));
@@ -532,14 +536,14 @@ TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     TempDir root;
     writeFile(root / L"dropped.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"file.jpg", readFile(fixture(L"photo.jpg")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         // A file alone is not a source folder.
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"file.jpg"})), 0);
-        EXPECT_EQ(w.srcPath->Text(), L"");
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root.path()})), 0);
-        EXPECT_EQ(w.srcPath->Text(), root.path());
-        EXPECT_EQ(shownRows(w.srcTv),
+        SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"file.jpg"})), 0);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
+        SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root.path()})), 0);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root.path());
+        EXPECT_EQ(shownRows(w.Ui().sourceTable),
                   (std::vector<std::wstring>{root.path() + L"\\dropped.png", root.path() + L"\\file.jpg"}));
     });
 }
@@ -551,18 +555,18 @@ TEST(MainWin, DropsWhileAFolderIsScannedAreTakenInTurnOnceTheScanHasEnded) {
     writeFile(root / L"first\\a.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"second\\c.webp", readFile(fixture(L"photo.webp")));
     writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        const HWND main = w.wm->Window()->Handle();
+        const HWND main = w.Builder().Window()->Handle();
         // Queued before the scan starts, so they come while its dialog holds
         // the window: a folder, then a file.
         PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"second"})), 0);
         PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"b.png"})), 0);
         w.useSourceFolder(root / L"first");
-        EXPECT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 2; }, 10000)) << w.srcCbModel->RowCount();
+        EXPECT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 2; }, 10000)) << w.SourceList().RowCount();
         pumpFor(200);
-        EXPECT_EQ(w.srcPath->Text(), root / L"second");
-        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root / L"second\\c.webp", root / L"b.png"}));
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root / L"second");
+        EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root / L"second\\c.webp", root / L"b.png"}));
     });
 }
 
@@ -574,13 +578,13 @@ TEST(MainWin, FoldersAndFilesDroppedTogetherMakeTheListInTheirOrder) {
     writeFile(root / L"two\\b.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"c.bmp", readFile(fixture(L"photo.bmp")));
     writeFile(root / L"listed.webp", readFile(fixture(L"photo.webp")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
         w.addSourceImages({root / L"listed.webp"});
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES,
+        SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(dropOf({root / L"c.bmp", root / L"one", root / L"two"})), 0);
-        EXPECT_EQ(w.srcPath->Text(), root / L"one");
-        EXPECT_EQ(shownRows(w.srcTv),
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root / L"one");
+        EXPECT_EQ(shownRows(w.Ui().sourceTable),
                   (std::vector<std::wstring>{root / L"c.bmp", root / L"one\\a.jpg", root / L"two\\b.png"}));
     });
 }
@@ -592,9 +596,9 @@ TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
     writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"notes.txt", "notes");
     writeFile(root / L"readme.md", "read me");
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        const HWND main = w.wm->Window()->Handle();
+        const HWND main = w.Builder().Window()->Handle();
         ScreenWatcher watcher(main);
         // The same file twice, once in other letter case.
         SendMessageW(main, WM_DROPFILES,
@@ -602,7 +606,7 @@ TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
                                                       root / L"A.JPG", root / L"readme.md"})),
                      0);
         pumpFor(200);
-        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\a.jpg", root.path() + L"\\b.png"}));
+        EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root.path() + L"\\a.jpg", root.path() + L"\\b.png"}));
         const auto boxes = watcher.boxes();
         ASSERT_EQ(boxes.size(), 1u) << "one message for every file not added";
         EXPECT_TRUE(boxes[0].owned);
@@ -610,7 +614,7 @@ TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
         // Already listed: nothing added, nothing said.
         SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"B.PNG"})), 0);
         pumpFor(200);
-        EXPECT_EQ(w.srcCbModel->RowCount(), 2);
+        EXPECT_EQ(w.SourceList().RowCount(), 2);
         EXPECT_EQ(watcher.boxes().size(), 1u);
     });
 }
@@ -621,11 +625,11 @@ TEST(MainWin, ImageFilesGivenAtStartAreListed) {
     writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"two.webp", readFile(fixture(L"photo.webp")));
     const std::wstring commandLine = L"TiRVO.exe \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\"";
-    mainWin w;
+    MainWin w;
     w.startPaths = startPathsOf(commandLine);
     runMain(w, [&] {
-        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg", root.path() + L"\\two.webp"}));
-        EXPECT_EQ(w.srcPath->Text(), L"");
+        EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root.path() + L"\\one.jpg", root.path() + L"\\two.webp"}));
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), L"");
     });
 }
 
@@ -646,16 +650,16 @@ TEST(MainWin, EveryPathGivenAtStartCountsInItsOrderAndWhatIsLeftOutIsNamed) {
     }
     EXPECT_EQ(paths, (std::vector<std::wstring>{root / L"a.jpg", root / L"photos", root / L"notes.txt", root / L"more",
                                                 root / L"missing.png", root / L"photos\\p1.png"}));
-    mainWin w;
+    MainWin w;
     w.startPaths = paths;
     // Watching from before the window shows: the paths are taken first.
     ScreenWatcher watcher(nullptr);
     runMain(w, [&] {
-        ASSERT_TRUE(pumpUntil([&] { return w.srcCbModel->RowCount() == 4; }, 10000)) << w.srcCbModel->RowCount();
+        ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 4; }, 10000)) << w.SourceList().RowCount();
         // Each folder scanned, each file as it came, and an image given twice listed once.
-        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root / L"a.jpg", root / L"photos\\p1.png",
+        EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root / L"a.jpg", root / L"photos\\p1.png",
                                                                   root / L"photos\\sub\\p2.webp", root / L"more\\m1.bmp"}));
-        EXPECT_EQ(w.srcPath->Text(), root / L"photos") << "the first folder is the source folder";
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root / L"photos") << "the first folder is the source folder";
         ASSERT_TRUE(pumpUntil([&] { return !watcher.boxes().empty(); }, 10000));
         pumpFor(200);
         const auto boxes = watcher.boxes();
@@ -671,12 +675,12 @@ TEST(MainWin, ADroppedFolderOfSixHundredCharactersIsScanned) {
     for (int i = 0; deep.size() < 600; ++i) deep += L"\\folder_" + std::to_wstring(i) + L"_" + std::wstring(40, L'x');
     ASSERT_TRUE(makeDirAll(deep));
     writeFile(deep + L"\\deep.png", readFile(fixture(L"photo.png")));
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        SendMessageW(w.wm->Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({deep})), 0);
-        EXPECT_EQ(w.srcPath->Text(), deep);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 1);
-        EXPECT_EQ(w.srcCbModel->items[0].FullPath(), deep + L"\\deep.png");
+        SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({deep})), 0);
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), deep);
+        ASSERT_EQ(w.SourceList().RowCount(), 1);
+        EXPECT_EQ(w.SourceList().items[0].FullPath(), deep + L"\\deep.png");
     });
 }
 
@@ -685,11 +689,11 @@ TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
     TempDir root;
     writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"two.txt", "x");
-    mainWin w;
+    MainWin w;
     w.startPaths = {root.path()};
     runMain(w, [&] {
-        EXPECT_EQ(w.srcPath->Text(), root.path());
-        EXPECT_EQ(shownRows(w.srcTv), (std::vector<std::wstring>{root.path() + L"\\one.jpg"}));
+        EXPECT_EQ(w.Ui().sourceFolder->Text(), root.path());
+        EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root.path() + L"\\one.jpg"}));
     });
 }
 
@@ -740,9 +744,9 @@ int textWidth(HWND control) {
 
 TEST(MainWin, EveryControlFitsAScreenOf1024By768WithNothingCutOrOverlapping) {
     Watchdog watchdog(60);
-    mainWin w;
+    MainWin w;
     runMain(w, [&] {
-        HWND main = w.wm->Window()->Handle();
+        HWND main = w.Builder().Window()->Handle();
         ASSERT_EQ(GetDpiForWindow(main), 96u);
         // The work area of a 1024 × 768 screen above a taskbar of 40 pixels.
         SetWindowPos(main, nullptr, 0, 0, 1024, 728, SWP_NOZORDER | SWP_NOACTIVATE);

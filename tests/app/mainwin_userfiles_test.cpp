@@ -41,8 +41,8 @@ std::map<std::wstring, std::string> snapshot(const std::wstring& folder, const s
 }
 
 // Presses "변환시작" with the boxes answered by answer; what they said.
-std::vector<SeenBox> startConversion(mainWin& w, int answer = IDOK) {
-    ScreenWatcher watcher(w.wm->Window()->Handle(), L"", answer);
+std::vector<SeenBox> startConversion(MainWin& w, int answer = IDOK) {
+    ScreenWatcher watcher(w.Builder().Window()->Handle(), L"", answer);
     click(button(w, L"변환시작"));
     pumpFor(100);
     return watcher.boxes();
@@ -73,16 +73,16 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
     writeFile(job + L"\\notes.txt", "kept");
     const auto before = snapshot(job);
 
-    mainWin w;
+    MainWin w;
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {
-        click(w.btnSrcPath);
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(1));
-        typeText(w.targetPath, target);
-        typeText(w.workNameEdit, L"ow");
+        click(w.Ui().pickSourceButton);
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(1));
+        typeText(w.Ui().targetFolder, target);
+        typeText(w.Ui().workNameEdit, L"ow");
 
         // Cancel: nothing written, the folder as it was, byte for byte.
         auto boxes = startConversion(w, IDCANCEL);
@@ -115,7 +115,7 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
         EXPECT_EQ(opened, std::vector<std::wstring>{job}) << "예 at the end opens the job folder";
 
         // Nothing in the way: no question.
-        typeText(w.workNameEdit, L"fresh");
+        typeText(w.Ui().workNameEdit, L"fresh");
         EXPECT_EQ(startConversion(w, IDCANCEL).size(), 1u) << "only the end";
         EXPECT_EQ(identify(target + L"\\fresh\\fresh.webp"), "WEBP 64 32");
         EXPECT_EQ(identify(target + L"\\fresh\\fresh (1).webp"), "WEBP 64 32");
@@ -136,12 +136,12 @@ TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
     }
     ASSERT_EQ(start, std::vector<std::wstring>{pics});
 
-    mainWin w;
+    MainWin w;
     w.startPaths = start;
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 3);
-        typeText(w.targetPath, root / L"out");
-        typeText(w.workNameEdit, L"p");
+        ASSERT_EQ(w.SourceList().RowCount(), 3);
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().workNameEdit, L"p");
         EXPECT_EQ(texts(startConversion(w)), std::vector<std::wstring>{allConverted(3, root / L"out\\p")});
     });
     for (const wchar_t* name : {L"p.webp", L"p (1).webp", L"p (2).webp"})
@@ -158,12 +158,12 @@ TEST(MainWinUserFiles, ARelativeTargetIsRefusedBeforeAnythingIsCreated) {
     const std::wstring here = root / L"here";
     ASSERT_TRUE(makeDirAll(here));
     CurrentFolder current(here);
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     runMain(w, [&] {
-        typeText(w.workNameEdit, L"job");
+        typeText(w.Ui().workNameEdit, L"job");
         for (const wchar_t* relative : {L"out", L"out\\sub", L"C:out", L"\\out"}) {
-            typeText(w.targetPath, relative);
+            typeText(w.Ui().targetFolder, relative);
             const auto boxes = startConversion(w);
             ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(std::wstring(relative));
             EXPECT_TRUE(boxes[0].owned);
@@ -180,12 +180,12 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     runMain(w, [&] {
-        click(w.widthRadio);
-        const HWND edit = w.widthEdit->edit->Handle();
-        ASSERT_TRUE(OpenClipboard(w.wm->Window()->Handle()));
+        click(w.Ui().byWidthRadio);
+        const HWND edit = w.Ui().widthEdit->edit->Handle();
+        ASSERT_TRUE(OpenClipboard(w.Builder().Window()->Handle()));
         EmptyClipboard();
         const std::wstring pasted = L"1279.9";
         HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
@@ -195,11 +195,11 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
         CloseClipboard();
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SendMessageW(edit, WM_PASTE, 0, 0);
-        EXPECT_EQ(w.widthEdit->Text(), L"1280");
-        EXPECT_EQ(w.widthEdit->Value(), 1280);
+        EXPECT_EQ(w.Ui().widthEdit->Text(), L"1280");
+        EXPECT_EQ(w.Ui().widthEdit->Value(), 1280);
 
-        typeText(w.targetPath, root / L"out");
-        typeText(w.workNameEdit, L"w");
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().workNameEdit, L"w");
         EXPECT_EQ(texts(startConversion(w)), std::vector<std::wstring>{allConverted(1, root / L"out\\w")});
         EXPECT_EQ(identify(root / L"out\\w\\w.webp"), "WEBP 1280 640");
     });
@@ -214,13 +214,13 @@ TEST(MainWinUserFiles, AnUnreachableTargetIsNamedWithinSecondsAndNothingIsCreate
     writeFile(src + L"\\b.png", readFile(fixture(L"photo.png")));
     const std::wstring log = root / L"tool.log";
     useFakeMagick(log);
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        typeText(w.targetPath, L"\\\\no-such-host\\share");
-        typeText(w.workNameEdit, L"trip");
-        ScreenWatcher watcher(w.wm->Window()->Handle(), L"변환중...");
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        typeText(w.Ui().targetFolder, L"\\\\no-such-host\\share");
+        typeText(w.Ui().workNameEdit, L"trip");
+        ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...");
         const auto started = std::chrono::steady_clock::now();
         click(button(w, L"변환시작"));
         const auto took = std::chrono::steady_clock::now() - started;
@@ -251,13 +251,13 @@ TEST(MainWinUserFiles, APngNamingAnotherFileGivesNoOutputHoldingItsBytes) {
     const std::string png = readFile(fixture(L"photo.png"));
     writeFile(src + L"\\crafted.png", withPngText(png, "tEXt", "profile", win32::Narrow(root / L"secret.txt")));
     writeFile(src + L"\\good.png", png);
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     runMain(w, [&] {
-        ASSERT_EQ(w.srcCbModel->RowCount(), 2);
-        ASSERT_FALSE(w.convFormatSelect->SetCurrentIndex(2));  // PNG, which the tool would fill with the file
-        typeText(w.targetPath, root / L"out");
-        typeText(w.workNameEdit, L"shared");
+        ASSERT_EQ(w.SourceList().RowCount(), 2);
+        ASSERT_FALSE(w.Ui().formatSelect->SetCurrentIndex(2));  // PNG, which the tool would fill with the file
+        typeText(w.Ui().targetFolder, root / L"out");
+        typeText(w.Ui().workNameEdit, L"shared");
         const auto boxes = startConversion(w, IDNO);
         ASSERT_EQ(boxes.size(), 1u);
         const std::wstring& text = boxes[0].text;
@@ -279,14 +279,14 @@ TEST(MainWinUserFiles, TheJobFolderOfferedAtTheEndIsExactlyTheJobsWhateverItsNam
     writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
     // Beside the job folder, the folder an unquoted comma would open.
     ASSERT_TRUE(makeDirAll(root / L"out\\trip"));
-    mainWin w;
+    MainWin w;
     w.startPaths = {src};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
     runMain(w, [&] {
-        typeText(w.targetPath, root / L"out");
+        typeText(w.Ui().targetFolder, root / L"out");
         for (const wchar_t* name : {L"trip,2024", L"a;b", L"my trip", L"50%", L"여행, 사진"}) {
-            typeText(w.workNameEdit, name);
+            typeText(w.Ui().workNameEdit, name);
             EXPECT_EQ(startConversion(w, IDYES).size(), 1u) << "the end, answered 예";
         }
     });
