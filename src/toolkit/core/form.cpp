@@ -56,7 +56,7 @@ MaybeError FormBase::initKind() {
     std::shared_ptr<WindowGroup> grp = group;
     HWND hwnd = hWnd;
     performer = std::make_unique<LayoutPerformer>([weakSelf, grp, hwnd, this](LayoutPass pass) {
-        grp->synchronizeLayout(formLayoutResult{this, [weakSelf, pass = std::move(pass)] {
+        grp->synchronizeLayout(FormLayoutResult{this, [weakSelf, pass = std::move(pass)] {
                                                     auto self = weakSelf.lock();
                                                     if (!self || self->IsDisposed()) return;
                                                     static_cast<FormBase*>(self.get())->applyLayoutPass(pass);

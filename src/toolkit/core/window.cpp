@@ -118,10 +118,10 @@ LRESULT CALLBACK defaultWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle) {
-    return initWindowWithCfg(windowCfg{window, parent, className, style, exStyle, {}});
+    return initWindowWithCfg(WindowCfg{window, parent, className, style, exStyle, {}});
 }
 
-MaybeError initWindowWithCfg(const windowCfg& cfg) {
+MaybeError initWindowWithCfg(const WindowCfg& cfg) {
     ensureToolkitStarted();
     WindowBase* wb = cfg.Window;
     wb->enabled = true;

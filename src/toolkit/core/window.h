@@ -226,7 +226,7 @@ std::map<HWND, std::shared_ptr<WindowBase>>& windowRegistry();
 // The procedure of every toolkit class and every subclassed control.
 LRESULT CALLBACK defaultWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-struct windowCfg {
+struct WindowCfg {
     WindowBase* Window = nullptr;
     WindowBase* Parent = nullptr;
     std::wstring ClassName;
@@ -237,7 +237,7 @@ struct windowCfg {
 
 // The object must already be owned by a std::shared_ptr.
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle);
-MaybeError initWindowWithCfg(const windowCfg& cfg);
+MaybeError initWindowWithCfg(const WindowCfg& cfg);
 
 // Creates the window as a part of owner (see the top of this file); bounds
 // all 0 mean the system's default.

@@ -73,7 +73,7 @@ LRESULT LineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (wParam == VK_RETURN) {
             editingFinishedPublisher.Publish();
-        } else if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
+        } else if (wParam == kKeyA && GetKeyState(VK_CONTROL) < 0) {
             SendMessageW(hwnd, EM_SETSEL, 0, -1);
         }
         break;
