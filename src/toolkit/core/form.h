@@ -94,6 +94,12 @@ protected:
 
 using Form = FormBase;
 
+// The button Enter presses in the window's form (a dialog's default button), or none.
+inline WidgetBase* enterButtonOf(WindowBase* window) {
+    FormBase* form = window->Form();
+    return form ? form->buttonForDialogKey(IDOK) : nullptr;
+}
+
 namespace Application {
 // The active form of the calling thread's group, or none.
 FormBase* ActiveForm();

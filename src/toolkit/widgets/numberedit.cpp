@@ -202,10 +202,7 @@ LRESULT NumberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (!setTextFromValue(value)) inEditMode = false;
         break;
     case WM_GETDLGCODE:
-        if (wParam == VK_RETURN) {
-            auto* dlg = dynamic_cast<Dialog*>(Form());
-            if (inEditMode || !dlg || !dlg->DefaultButton()) return DLGC_WANTALLKEYS;
-        }
+        if (wParam == VK_RETURN && (inEditMode || !enterButtonOf(this))) return DLGC_WANTALLKEYS;
         break;
     case EM_SETSEL: {
         const int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
