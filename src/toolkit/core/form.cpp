@@ -76,6 +76,14 @@ void FormBase::publishingEnded() {
     }
 }
 
+void FormBase::layoutRequested() {
+    if (!group || group->ActiveForm() != this || inProgressEventCount == 0) {
+        startLayout();
+    } else {
+        layoutScheduled = true;
+    }
+}
+
 void FormBase::SetStopwatch(std::shared_ptr<LayoutStopwatch> sw) {
     stopwatch = std::move(sw);
     if (performer) performer->updateStopwatch(stopwatch);

@@ -13,6 +13,8 @@ class FormBase : public WindowBase, public Container, public FormHooks {
 public:
     FormBase* AsFormBase() override { return this; }
     ::Container* AsContainer() override { return this; }
+    ContainerHooks* AsContainerHooks() override { return this; }
+    FormHooks* AsFormHooks() override { return this; }
     ContainerBase* AsContainerBase() override { return clientComposite.get(); }
     WindowBase* AsWindow() override { return this; }
     WidgetList& Children() override { return clientComposite->children; }
@@ -53,6 +55,9 @@ public:
     void applyLayoutPass(const LayoutPass& pass);
     // Starts a layout pass; false when none could start.
     virtual bool startLayout();
+    // While the active form publishes, the pass waits for the end of the
+    // outermost publication.
+    void layoutRequested() override;
     // Counts publications in progress; the outermost one's end starts a
     // pass that was scheduled meanwhile.
     void publishingStarted() override { ++inProgressEventCount; }
