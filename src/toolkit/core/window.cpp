@@ -323,7 +323,8 @@ bool WindowBase::enabledEffective() const {
 
 void WindowBase::publishVisibleChangedDeep() {
     visibleChangedPublisher.Publish();
-    if (ContainerHooks* c = AsContainerHooks()) c->forEachChild([](WindowBase& child) { child.publishVisibleChangedDeep(); });
+    if (ContainerHooks* c = AsContainerHooks())
+        c->forEachChild([](WindowBase& child) { child.publishVisibleChangedDeep(); });
 }
 
 void WindowBase::SetVisible(bool value) {
