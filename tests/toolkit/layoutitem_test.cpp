@@ -24,7 +24,7 @@ std::shared_ptr<LayoutItem> item(LayoutFlags flags, Size ideal, Size min, int st
 
 std::shared_ptr<LayoutItem> box(Orientation o, std::vector<std::shared_ptr<LayoutItem>> children,
                                 Margins margins96dpi = {}, int spacing96dpi = 0) {
-    auto b = std::make_shared<boxLayoutItem>();
+    auto b = std::make_shared<BoxLayoutItem>();
     b->orientation = o;
     b->margins96dpi = margins96dpi;
     b->spacing96dpi = spacing96dpi;

@@ -30,7 +30,7 @@ std::shared_ptr<ContainerLayoutItem> smallTree() {
 }
 
 // A container whose computation waits until the test opens its gate.
-class gatedItem : public ContainerLayoutItem {
+class GatedItem : public ContainerLayoutItem {
 public:
     LayoutFlags Flags() const override { return 0; }
     Size MinSizeForSize(Size) override { return {}; }
@@ -125,7 +125,7 @@ TEST(LayoutPerformer, QuitEndsTheThreadWaitingForWorkAfterAPass) {
 TEST(LayoutPerformer, QuitWhileComputingEndsTheThreadAndDropsThePass) {
     Deliveries deliveries;
     LayoutPerformer performer(deliveries.handler());
-    auto gate = std::make_shared<gatedItem>();
+    auto gate = std::make_shared<GatedItem>();
     const std::uint64_t request = performer.performLayout(gate, {100, 100}, false);
     gate->waitEntered();
     std::thread closer([&] { performer.quit(); });
@@ -170,7 +170,7 @@ TEST(LayoutPerformer, DirectWaitEndsWhenANewerRequestSupersedesIt) {
 TEST(LayoutPerformer, DirectWaitThatTimesOutLeavesThePassToTheQueue) {
     Deliveries deliveries;
     LayoutPerformer performer(deliveries.handler());
-    auto gate = std::make_shared<gatedItem>();
+    auto gate = std::make_shared<GatedItem>();
     const std::uint64_t request = performer.performLayout(gate, {100, 100}, true);
     gate->waitEntered();
     EXPECT_FALSE(performer.waitLayoutResults(request, std::chrono::milliseconds(50)));
@@ -180,7 +180,7 @@ TEST(LayoutPerformer, DirectWaitThatTimesOutLeavesThePassToTheQueue) {
 
 TEST(LayoutPerformer, DirectWaitEndsWhenThePerformerQuitsMidComputation) {
     LayoutPerformer performer([](LayoutPass) {});
-    auto gate = std::make_shared<gatedItem>();
+    auto gate = std::make_shared<GatedItem>();
     const std::uint64_t request = performer.performLayout(gate, {100, 100}, true);
     gate->waitEntered();
     // The form goes while its pass still computes: quit() waits for the

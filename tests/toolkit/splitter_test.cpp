@@ -218,7 +218,7 @@ TEST(Splitter, DisposedPaneLeavesNoHandleOrRecordBehind) {
     ASSERT_EQ(children.Len(), 3) << "pane, handle, pane";
     EXPECT_EQ(children.At(0), a->get());
     EXPECT_EQ(children.At(2), c->get());
-    EXPECT_NE(dynamic_cast<splitterHandle*>(children.At(1)), nullptr);
+    EXPECT_NE(dynamic_cast<SplitterHandle*>(children.At(1)), nullptr);
     EXPECT_FALSE(IsWindow(handleBeforeB)) << "the handle in front of the pane went with it";
     EXPECT_EQ((*splitter)->SplitterLayout()->hwnd2Item.size(), 2u);
     EXPECT_EQ((*b)->Parent(), nullptr);

@@ -32,6 +32,9 @@ enum CloseReason : std::uint8_t { CloseReasonUnknown = 0, CloseReasonUser = 1 };
 // A 16-bit virtual-key code.
 using Key = std::uint16_t;
 
+// Letter keys have no VK_ name: their code is the capital letter.
+constexpr Key kKeyA = 'A';
+
 // 1 left, 2 right, 16 middle (the MK_ bits).
 using MouseButton = int;
 
@@ -129,15 +132,15 @@ using StringEventHandler = StringEvent::Handler;
 using DropFilesEventHandler = DropFilesEvent::Handler;
 using ErrorEventHandler = ErrorEvent::Handler;
 
-using eventHandlerInfo = Event::HandlerInfo;
-using intEventHandlerInfo = IntEvent::HandlerInfo;
-using intRangeEventHandlerInfo = IntRangeEvent::HandlerInfo;
-using keyEventHandlerInfo = KeyEvent::HandlerInfo;
-using closeEventHandlerInfo = CloseEvent::HandlerInfo;
-using mouseEventHandlerInfo = MouseEvent::HandlerInfo;
-using stringEventHandlerInfo = StringEvent::HandlerInfo;
-using dropFilesEventHandlerInfo = DropFilesEvent::HandlerInfo;
-using errorEventHandlerInfo = ErrorEvent::HandlerInfo;
+using EventHandlerInfo = Event::HandlerInfo;
+using IntEventHandlerInfo = IntEvent::HandlerInfo;
+using IntRangeEventHandlerInfo = IntRangeEvent::HandlerInfo;
+using KeyEventHandlerInfo = KeyEvent::HandlerInfo;
+using CloseEventHandlerInfo = CloseEvent::HandlerInfo;
+using MouseEventHandlerInfo = MouseEvent::HandlerInfo;
+using StringEventHandlerInfo = StringEvent::HandlerInfo;
+using DropFilesEventHandlerInfo = DropFilesEvent::HandlerInfo;
+using ErrorEventHandlerInfo = ErrorEvent::HandlerInfo;
 
 // The one publisher whose run is bracketed for the active form's layout.
 class EventPublisher : public BasicEventPublisher<> {

@@ -46,7 +46,7 @@ void WindowGroup::Synchronize(std::function<void()> f) {
     syncFuncs_.push_back(std::move(f));
 }
 
-void WindowGroup::synchronizeLayout(formLayoutResult result) {
+void WindowGroup::synchronizeLayout(FormLayoutResult result) {
     std::lock_guard lock(syncMutex_);
     if (removed_) return;
     FormHooks* form = result.form;
@@ -55,7 +55,7 @@ void WindowGroup::synchronizeLayout(formLayoutResult result) {
 
 void WindowGroup::RunSynchronized() {
     std::vector<std::function<void()>> funcs;
-    std::map<FormHooks*, formLayoutResult> layouts;
+    std::map<FormHooks*, FormLayoutResult> layouts;
     {
         std::lock_guard lock(syncMutex_);
         funcs.swap(syncFuncs_);

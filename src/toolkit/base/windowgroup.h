@@ -29,7 +29,7 @@ protected:
 };
 
 // A finished layout of one form, waiting to be applied on the window thread.
-struct formLayoutResult {
+struct FormLayoutResult {
     FormHooks* form = nullptr;
     std::function<void()> apply;
 };
@@ -48,7 +48,7 @@ public:
     // to a group whose windows are all gone is dropped.
     void Synchronize(std::function<void()> f);
     // Keeps only the newest pending result per form.
-    void synchronizeLayout(formLayoutResult result);
+    void synchronizeLayout(FormLayoutResult result);
     // Applies pending layouts, then runs the queued callables in order.
     void RunSynchronized();
 
@@ -72,7 +72,7 @@ private:
     bool oleInit_ = false;
     std::mutex syncMutex_;
     std::vector<std::function<void()>> syncFuncs_;
-    std::map<FormHooks*, formLayoutResult> layoutResultsByForm_;
+    std::map<FormHooks*, FormLayoutResult> layoutResultsByForm_;
 };
 
 class WindowGroupManager {

@@ -8,6 +8,10 @@ void Container::hostRequestLayout() {
     if (AsWindow()->Handle()) AsWindow()->RequestLayout();
 }
 
+void Container::forEachChild(const std::function<void(WindowBase&)>& f) {
+    for (auto& child : Children().items) f(*child);
+}
+
 HWND Container::childHandle(const LayoutChild* child) {
     for (const auto& widget : Children().items)
         if (static_cast<const LayoutChild*>(widget.get()) == child) return widget->Handle();

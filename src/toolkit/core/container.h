@@ -27,12 +27,15 @@ public:
     WidgetBase* widgetInRemoval = nullptr;
 };
 
-class Container : public LayoutHost {
+class Container : public LayoutHost, public ContainerHooks {
 public:
     virtual ~Container() = default;
     virtual ContainerBase* AsContainerBase() = 0;
     virtual WindowBase* AsWindow() = 0;
     virtual WidgetList& Children() = 0;
+
+    void forEachChild(const std::function<void(WindowBase&)>& f) override;
+    bool hasLayout() override { return Layout() != nullptr; }
 
     int hostDPI() override { return AsWindow()->DPI(); }
     void hostRequestLayout() override;
@@ -42,6 +45,7 @@ public:
 class ContainerBase : public WidgetBase, public Container {
 public:
     ::Container* AsContainer() override { return this; }
+    ContainerHooks* AsContainerHooks() override { return this; }
     ContainerBase* AsContainerBase() override { return this; }
     WindowBase* AsWindow() override { return this; }
     WidgetList& Children() override { return children; }

@@ -56,7 +56,7 @@ MaybeError FormBase::initKind() {
     std::shared_ptr<WindowGroup> grp = group;
     HWND hwnd = hWnd;
     performer = std::make_unique<LayoutPerformer>([weakSelf, grp, hwnd, this](LayoutPass pass) {
-        grp->synchronizeLayout(formLayoutResult{this, [weakSelf, pass = std::move(pass)] {
+        grp->synchronizeLayout(FormLayoutResult{this, [weakSelf, pass = std::move(pass)] {
                                                     auto self = weakSelf.lock();
                                                     if (!self || self->IsDisposed()) return;
                                                     static_cast<FormBase*>(self.get())->applyLayoutPass(pass);
@@ -73,6 +73,14 @@ void FormBase::publishingEnded() {
     if (--inProgressEventCount == 0 && layoutScheduled) {
         layoutScheduled = false;
         startLayout();
+    }
+}
+
+void FormBase::layoutRequested() {
+    if (!group || group->ActiveForm() != this || inProgressEventCount == 0) {
+        startLayout();
+    } else {
+        layoutScheduled = true;
     }
 }
 

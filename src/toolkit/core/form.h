@@ -13,6 +13,8 @@ class FormBase : public WindowBase, public Container, public FormHooks {
 public:
     FormBase* AsFormBase() override { return this; }
     ::Container* AsContainer() override { return this; }
+    ContainerHooks* AsContainerHooks() override { return this; }
+    FormHooks* AsFormHooks() override { return this; }
     ContainerBase* AsContainerBase() override { return clientComposite.get(); }
     WindowBase* AsWindow() override { return this; }
     WidgetList& Children() override { return clientComposite->children; }
@@ -53,6 +55,9 @@ public:
     void applyLayoutPass(const LayoutPass& pass);
     // Starts a layout pass; false when none could start.
     virtual bool startLayout();
+    // While the active form publishes, the pass waits for the end of the
+    // outermost publication.
+    void layoutRequested() override;
     // Counts publications in progress; the outermost one's end starts a
     // pass that was scheduled meanwhile.
     void publishingStarted() override { ++inProgressEventCount; }
@@ -93,6 +98,12 @@ protected:
 };
 
 using Form = FormBase;
+
+// The button Enter presses in the window's form (a dialog's default button), or none.
+inline WidgetBase* enterButtonOf(WindowBase* window) {
+    FormBase* form = window->Form();
+    return form ? form->buttonForDialogKey(IDOK) : nullptr;
+}
 
 namespace Application {
 // The active form of the calling thread's group, or none.

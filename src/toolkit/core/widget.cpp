@@ -136,10 +136,22 @@ void WidgetBase::focusByLayout() {
     std::ignore = SetFocus();
 }
 
-std::shared_ptr<Brush> WidgetBase::effectiveBackground() {
-    for (WindowBase* w = this; w; w = w->inheritsFrom())
-        if (w->background && w->background->kind() != Brush::Kind::Null) return w->background;
-    return nullptr;
+WindowBase* WidgetBase::containerWindow() const { return parent ? parent->AsWindow() : nullptr; }
+
+HMENU WidgetBase::joinContainerOf(WindowBase* parentWindow) {
+    ::Container* c = parentWindow->AsContainer();
+    // A form's client composite is made before the form is a container.
+    ContainerBase* cb = c ? c->AsContainerBase() : nullptr;
+    if (!cb) return nullptr;
+    cb->nextChildID++;
+    parent = c;
+    return reinterpret_cast<HMENU>(static_cast<INT_PTR>(cb->nextChildID));
+}
+
+void WidgetBase::windowResized(::Size size) {
+    geometry.Size = size;
+    geometry.ClientSize = ClientBoundsPixels().Size();
+    invalidateBorderInParent();
 }
 
 void WidgetBase::Dispose() {

@@ -40,11 +40,12 @@ public:
     std::wstring ToolTipText() const { return toolTipText; }
     MaybeError SetToolTipText(const std::wstring& text);
 
-    // Own brush, else the nearest ancestor's.
-    std::shared_ptr<Brush> effectiveBackground();
-
     void Dispose() override;
     MaybeError initKind() override;
+    WindowBase* containerWindow() const override;
+    HMENU joinContainerOf(WindowBase* parentWindow) override;
+    void leaveContainer() override { parent = nullptr; }
+    void windowResized(::Size size) override;
 
     Geometry geometry;
     ::Container* parent = nullptr;

@@ -8,9 +8,6 @@
 #include <set>
 
 #include "base/trace.h"
-#include "toolkit/core/container.h"
-#include "toolkit/core/form.h"
-#include "toolkit/core/widget.h"
 
 namespace {
 
@@ -118,27 +115,17 @@ LRESULT CALLBACK defaultWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle) {
-    return initWindowWithCfg(windowCfg{window, parent, className, style, exStyle, {}});
+    return initWindowWithCfg(WindowCfg{window, parent, className, style, exStyle, {}});
 }
 
-MaybeError initWindowWithCfg(const windowCfg& cfg) {
+MaybeError initWindowWithCfg(const WindowCfg& cfg) {
     ensureToolkitStarted();
     WindowBase* wb = cfg.Window;
     wb->enabled = true;
     wb->visible = (cfg.Style & WS_VISIBLE) != 0;
 
     HWND parentHandle = cfg.Parent ? cfg.Parent->hWnd : nullptr;
-    HMENU childID = nullptr;
-    WidgetBase* widget = wb->AsWidgetBase();
-    if (widget && cfg.Parent && !wb->partOf) {
-        Container* c = cfg.Parent->AsContainer();
-        // A form's client composite is made before the form is a container.
-        if (ContainerBase* cb = c ? c->AsContainerBase() : nullptr) {
-            cb->nextChildID++;
-            childID = reinterpret_cast<HMENU>(static_cast<INT_PTR>(cb->nextChildID));
-            widget->parent = c;
-        }
-    }
+    HMENU childID = cfg.Parent && !wb->partOf ? wb->joinContainerOf(cfg.Parent) : nullptr;
 
     if (!wb->hWnd) {
         const Rect& b = cfg.Bounds;
@@ -149,7 +136,7 @@ MaybeError initWindowWithCfg(const windowCfg& cfg) {
                                    given ? b.Height : CW_USEDEFAULT, parentHandle, childID, nullptr, nullptr);
         if (!wb->hWnd) {
             Error err = lastError(L"CreateWindowEx");
-            if (widget) widget->parent = nullptr;
+            wb->leaveContainer();
             return err;
         }
     }
@@ -230,14 +217,24 @@ void WindowBase::Synchronize(std::function<void()> f) {
 }
 
 FormBase* WindowBase::Form() {
-    if (form) return form;
-    if (WindowBase* up = inheritsFrom()) return up->Form();
-    return nullptr;
+    WindowBase* up = inheritsFrom();
+    return up ? up->Form() : nullptr;
+}
+
+FormHooks* WindowBase::formHooks() {
+    if (FormHooks* f = AsFormHooks()) return f;
+    WindowBase* up = inheritsFrom();
+    return up ? up->formHooks() : nullptr;
 }
 
 WindowBase* WindowBase::inheritsFrom() const {
     if (partOf) return partOf;
-    if (const WidgetBase* w = const_cast<WindowBase*>(this)->AsWidgetBase(); w && w->parent) return w->parent->AsWindow();
+    return containerWindow();
+}
+
+std::shared_ptr<Brush> WindowBase::effectiveBackground() {
+    for (WindowBase* w = this; w; w = w->inheritsFrom())
+        if (w->background && w->background->kind() != Brush::Kind::Null) return w->background;
     return nullptr;
 }
 
@@ -326,8 +323,8 @@ bool WindowBase::enabledEffective() const {
 
 void WindowBase::publishVisibleChangedDeep() {
     visibleChangedPublisher.Publish();
-    if (Container* c = AsContainer())
-        for (auto& child : c->Children().items) child->publishVisibleChangedDeep();
+    if (ContainerHooks* c = AsContainerHooks())
+        c->forEachChild([](WindowBase& child) { child.publishVisibleChangedDeep(); });
 }
 
 void WindowBase::SetVisible(bool value) {
@@ -378,11 +375,11 @@ void WindowBase::RequestLayout() {
             const bool isVisible = w->AsFormBase() ? IsWindowVisible(w->hWnd) != 0 : w->visible;
             if (!first && !isVisible) return;
             if (w->suspended) return;
-            if (Container* c = w->AsContainer(); c && !c->Layout()) return;
+            if (ContainerHooks* c = w->AsContainerHooks(); c && !c->hasLayout()) return;
             last = w;
             if (w->AsFormBase()) break;  // a form is top-level: its parent handle counts as 0
-            if (WidgetBase* wb = w->AsWidgetBase(); wb && wb->parent) {
-                w = wb->parent->AsWindow();
+            if (WindowBase* up = w->containerWindow()) {
+                w = up;
                 hwnd = w->hWnd;
                 first = false;
                 continue;
@@ -394,13 +391,7 @@ void WindowBase::RequestLayout() {
         w = windowFromHandle(hwnd);
         first = false;
     }
-    FormBase* f = last ? last->AsFormBase() : nullptr;
-    if (!f) return;
-    if (!f->group || f->group->ActiveForm() != f || f->inProgressEventCount == 0) {
-        f->startLayout();
-    } else {
-        f->layoutScheduled = true;
-    }
+    if (last) last->layoutRequested();
 }
 
 std::shared_ptr<::Font> WindowBase::Font() const {
@@ -480,12 +471,12 @@ LRESULT WindowBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (WidgetBase* w = AsWidgetBase(); w && group && Form() == group->ActiveForm()) invalidateBorderInParent();
+        if (AsWidgetBase() && group && formHooks() == group->ActiveForm()) invalidateBorderInParent();
         focusedChangedPublisher.Publish();
         break;
     case WM_ERASEBKGND:
-        if (WidgetBase* w = AsWidgetBase()) {
-            std::shared_ptr<Brush> brush = w->effectiveBackground();
+        if (AsWidgetBase()) {
+            std::shared_ptr<Brush> brush = effectiveBackground();
             if (brush && brush->kind() != Brush::Kind::Null) {
                 RECT r;
                 GetClientRect(hwnd, &r);
@@ -506,11 +497,7 @@ LRESULT WindowBase::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if ((wp->flags & SWP_NOSIZE) && (wp->flags & SWP_NOMOVE)) break;
         if (!(wp->flags & SWP_NOSIZE)) {
-            if (WidgetBase* w = AsWidgetBase()) {
-                w->geometry.Size = {wp->cx, wp->cy};
-                w->geometry.ClientSize = ClientBoundsPixels().Size();
-                invalidateBorderInParent();
-            }
+            windowResized({wp->cx, wp->cy});
             sizeChangedPublisher.Publish();
         }
         boundsChangedPublisher.Publish();

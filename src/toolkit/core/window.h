@@ -39,6 +39,20 @@ class FormBase;
 class WidgetBase;
 class ContainerBase;
 class Container;
+class WindowBase;
+
+// A container kind as the base window sees it, as FormHooks shows a form to
+// the floor below: the base walks the children and asks for the layout
+// without knowing containers.
+class ContainerHooks {
+public:
+    virtual void forEachChild(const std::function<void(WindowBase&)>& f) = 0;
+    // A container without a layout takes no part in layout passes.
+    virtual bool hasLayout() = 0;
+
+protected:
+    ~ContainerHooks() = default;
+};
 
 class WindowBase : public std::enable_shared_from_this<WindowBase> {
 public:
@@ -52,6 +66,9 @@ public:
     virtual FormBase* AsFormBase() { return nullptr; }
     // The container face of the window, when it has one.
     virtual Container* AsContainer() { return nullptr; }
+    virtual ContainerHooks* AsContainerHooks() { return nullptr; }
+    // A form as its window group knows it.
+    virtual FormHooks* AsFormHooks() { return nullptr; }
 
     HWND Handle() const { return hWnd; }
     bool IsDisposed() const { return hWnd == nullptr; }
@@ -63,6 +80,8 @@ public:
 
     // The form that holds the window: itself for a form.
     virtual FormBase* Form();
+    // The same form as its window group knows it.
+    FormHooks* formHooks();
 
     virtual LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -173,6 +192,8 @@ public:
     virtual void invalidateBorderInParent() {}
     // Publishes VisibleChanged here and on every descendant, depth first.
     void publishVisibleChangedDeep();
+    // Own brush, else the nearest ancestor's.
+    std::shared_ptr<Brush> effectiveBackground();
 
     // The window whose font, enabled state and background this one takes on:
     // a part's owner, a widget's container; none for a form.
@@ -186,11 +207,23 @@ public:
     // owner handled it, with the result.
     virtual bool partWndProc(WindowBase*, HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
+    // What the base asks of widgets and forms, which it does not know.
+    // A widget: the window of its container, or none.
+    virtual WindowBase* containerWindow() const { return nullptr; }
+    // A widget being created under parentWindow takes its place in that
+    // window's container; its control identifier there, or none.
+    virtual HMENU joinContainerOf(WindowBase* /*parentWindow*/) { return nullptr; }
+    // A widget whose creation failed belongs to no container.
+    virtual void leaveContainer() {}
+    // A widget keeps the size the system gave its window for the layout.
+    virtual void windowResized(::Size /*size*/) {}
+    // A form starts or schedules the pass a layout request asks for.
+    virtual void layoutRequested() {}
+
     // Set at creation and kept for the object's life, with the handle that
     // wakes the group's loop: Synchronize reads both from any thread.
     std::shared_ptr<WindowGroup> group;
     std::atomic<HWND> syncHandle{nullptr};
-    FormBase* form = nullptr;
     // The window this one is a part of, or none.
     WindowBase* partOf = nullptr;
     std::vector<std::shared_ptr<WindowBase>> parts;
@@ -226,7 +259,7 @@ std::map<HWND, std::shared_ptr<WindowBase>>& windowRegistry();
 // The procedure of every toolkit class and every subclassed control.
 LRESULT CALLBACK defaultWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-struct windowCfg {
+struct WindowCfg {
     WindowBase* Window = nullptr;
     WindowBase* Parent = nullptr;
     std::wstring ClassName;
@@ -237,7 +270,7 @@ struct windowCfg {
 
 // The object must already be owned by a std::shared_ptr.
 MaybeError InitWindow(WindowBase* window, WindowBase* parent, const std::wstring& className, DWORD style, DWORD exStyle);
-MaybeError initWindowWithCfg(const windowCfg& cfg);
+MaybeError initWindowWithCfg(const WindowCfg& cfg);
 
 // Creates the window as a part of owner (see the top of this file); bounds
 // all 0 mean the system's default.

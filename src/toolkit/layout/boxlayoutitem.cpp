@@ -50,9 +50,9 @@ LayoutFlags boxFlagsOf(const std::vector<std::shared_ptr<LayoutItem>>& children)
     return flags;
 }
 
-LayoutFlags boxLayoutItem::Flags() const { return boxFlagsOf(children); }
+LayoutFlags BoxLayoutItem::Flags() const { return boxFlagsOf(children); }
 
-Size boxLayoutItem::MinSizeForSize(Size size) {
+Size BoxLayoutItem::MinSizeForSize(Size size) {
     std::lock_guard lock(mutex);
     if (auto it = size2MinSize.find(size); it != size2MinSize.end()) return it->second;
     const BoxFrame frame = boxFrameOf(*this, orientation);
@@ -61,7 +61,7 @@ Size boxLayoutItem::MinSizeForSize(Size size) {
     return s;
 }
 
-std::vector<LayoutResultItem> boxLayoutItem::PerformLayout() {
+std::vector<LayoutResultItem> BoxLayoutItem::PerformLayout() {
     const std::vector<LayoutItem*> items = itemsToLayout();
     const BoxFrame frame = boxFrameOf(*this, orientation);
     const Rect bounds{0, 0, geometry.ClientSize.Width, geometry.ClientSize.Height};

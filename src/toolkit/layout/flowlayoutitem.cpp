@@ -2,7 +2,7 @@
 
 #include "toolkit/layout/layoutitem.h"
 
-std::vector<flowLayoutItem::Section> flowLayoutItem::sectionsForPrimarySize(int width) {
+std::vector<FlowLayoutItem::Section> FlowLayoutItem::sectionsForPrimarySize(int width) {
     const int dpi = ctx ? ctx->dpi : 96;
     const Margins m = MarginsFrom96DPI(margins96dpi, dpi);
     const int spacing = IntFrom96DPI(spacing96dpi, dpi);
@@ -42,7 +42,7 @@ std::vector<flowLayoutItem::Section> flowLayoutItem::sectionsForPrimarySize(int 
     return rows;
 }
 
-int flowLayoutItem::rowItemHeight(const std::vector<BoxItem>& records, const std::vector<Rect>& rects) {
+int FlowLayoutItem::rowItemHeight(const std::vector<BoxItem>& records, const std::vector<Rect>& rects) {
     int f = 0;
     for (size_t i = 0; i < records.size() && i < rects.size(); ++i) {
         const BoxItem& r = records[i];
@@ -51,14 +51,14 @@ int flowLayoutItem::rowItemHeight(const std::vector<BoxItem>& records, const std
     return f;
 }
 
-BoxFrame flowLayoutItem::rowFrame(size_t row, size_t rows) const {
+BoxFrame FlowLayoutItem::rowFrame(size_t row, size_t rows) const {
     BoxFrame frame = boxFrameOf(*this, Horizontal);
     if (row != 0) frame.margins.VNear = 0;
     if (row + 1 != rows) frame.margins.VFar = 0;
     return frame;
 }
 
-std::vector<LayoutResultItem> flowLayoutItem::PerformLayout() {
+std::vector<LayoutResultItem> FlowLayoutItem::PerformLayout() {
     const Size client = geometry.ClientSize;
     std::vector<Section> rows = sectionsForPrimarySize(client.Width);
     std::vector<LayoutResultItem> out;
@@ -79,7 +79,7 @@ std::vector<LayoutResultItem> flowLayoutItem::PerformLayout() {
     return out;
 }
 
-Size flowLayoutItem::MinSizeForSize(Size size) {
+Size FlowLayoutItem::MinSizeForSize(Size size) {
     {
         std::lock_guard lock(mutex);
         if (auto it = size2MinSize.find(size); it != size2MinSize.end()) return it->second;

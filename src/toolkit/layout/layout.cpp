@@ -82,14 +82,14 @@ MaybeError BoxLayout::SetOrientation(::Orientation o) {
 }
 
 std::shared_ptr<ContainerLayoutItem> BoxLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    auto item = std::make_shared<boxLayoutItem>();
+    auto item = std::make_shared<BoxLayoutItem>();
     item->ctx = ctx;
     item->orientation = orientation;
     return item;
 }
 
 std::shared_ptr<ContainerLayoutItem> FlowLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    auto item = std::make_shared<flowLayoutItem>();
+    auto item = std::make_shared<FlowLayoutItem>();
     item->ctx = ctx;
     return item;
 }

@@ -103,7 +103,7 @@ private:
 
 // An item that simply wants all space: all six flags, ideal 100×100 and
 // minimum 50×50 (96-dpi units).
-class greedyLayoutItem : public LayoutItem {
+class GreedyLayoutItem : public LayoutItem {
 public:
     LayoutFlags Flags() const override { return AllLayoutFlags; }
     bool IsMinSizer() const override { return true; }
@@ -112,9 +112,9 @@ public:
     Size IdealSize() override { return SizeFrom96DPI({100, 100}, ctx ? ctx->dpi : 96); }
 };
 
-class spacerLayoutItem : public LayoutItem {
+class SpacerLayoutItem : public LayoutItem {
 public:
-    spacerLayoutItem(Size idealSize96dpi, LayoutFlags flags, bool greedyLocallyOnly)
+    SpacerLayoutItem(Size idealSize96dpi, LayoutFlags flags, bool greedyLocallyOnly)
         : idealSize96dpi(idealSize96dpi), layoutFlags(flags), greedyLocallyOnly(greedyLocallyOnly) {}
     LayoutFlags Flags() const override { return layoutFlags; }
     bool IsMinSizer() const override { return true; }
@@ -129,7 +129,7 @@ public:
     bool greedyLocallyOnly;
 };
 
-class boxLayoutItem : public ContainerLayoutItem {
+class BoxLayoutItem : public ContainerLayoutItem {
 public:
     LayoutFlags Flags() const override;
     bool IsMinSizer() const override { return true; }
@@ -145,7 +145,7 @@ public:
     Orientation orientation = Horizontal;
 };
 
-class flowLayoutItem : public ContainerLayoutItem {
+class FlowLayoutItem : public ContainerLayoutItem {
 public:
     LayoutFlags Flags() const override { return AllLayoutFlags; }
     bool IsMinSizer() const override { return true; }

@@ -8,7 +8,7 @@ MaybeError initCustomWidget(CustomWidget* widget, Container* parent, DWORD style
 }
 
 std::shared_ptr<LayoutItem> CustomWidget::CreateLayoutItem(const std::shared_ptr<LayoutContext>&) {
-    return std::make_shared<greedyLayoutItem>();
+    return std::make_shared<GreedyLayoutItem>();
 }
 
 MaybeError CustomWidget::paintInto(HDC dc, RECT update) {

@@ -7,6 +7,7 @@
 class GroupBox : public WidgetBase, public Container {
 public:
     ::Container* AsContainer() override { return this; }
+    ContainerHooks* AsContainerHooks() override { return this; }
     ContainerBase* AsContainerBase() override { return composite.get(); }
     WindowBase* AsWindow() override { return this; }
     WidgetList& Children() override { return composite ? composite->children : noChildren; }

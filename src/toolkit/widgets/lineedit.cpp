@@ -65,15 +65,13 @@ void LineEdit::selectAllSoon() { SetTimer(hWnd, selectAllTimer, 1, nullptr); }
 
 LRESULT LineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_GETDLGCODE: {
-        auto* dlg = dynamic_cast<Dialog*>(Form());
-        if ((!dlg || !dlg->DefaultButton()) && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+        if (!enterButtonOf(this) && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
         break;
-    }
     case WM_KEYDOWN:
         if (wParam == VK_RETURN) {
             editingFinishedPublisher.Publish();
-        } else if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
+        } else if (wParam == kKeyA && GetKeyState(VK_CONTROL) < 0) {
             SendMessageW(hwnd, EM_SETSEL, 0, -1);
         }
         break;

@@ -107,19 +107,19 @@ bool accepts(wchar_t ch, const std::wstring& n, int s, int e, int decimals, doub
 
 using numbertext::Op;
 
-int numberLineEdit::numberEnd() const {
+int NumberLineEdit::numberEnd() const {
     const int len = static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
     return std::max(numberStart(), len - static_cast<int>(suffix.size()));
 }
 
-std::wstring numberLineEdit::numberPart() const {
+std::wstring NumberLineEdit::numberPart() const {
     const std::wstring t = text();
     const size_t start = std::min(prefix.size(), t.size());
     const size_t end = std::max(start, t.size() >= suffix.size() ? t.size() - suffix.size() : 0);
     return t.substr(start, end - start);
 }
 
-std::pair<int, int> numberLineEdit::selection() const {
+std::pair<int, int> NumberLineEdit::selection() const {
     DWORD start = 0, end = 0;
     SendMessageW(hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const int ns = numberStart(), ne = numberEnd();
@@ -127,18 +127,18 @@ std::pair<int, int> numberLineEdit::selection() const {
     return {rel(static_cast<int>(start)), rel(static_cast<int>(end))};
 }
 
-int numberLineEdit::charFromPos(LPARAM lParam) const {
+int NumberLineEdit::charFromPos(LPARAM lParam) const {
     return LOWORD(SendMessageW(hWnd, EM_CHARFROMPOS, 0, lParam));
 }
 
-void numberLineEdit::selectNumber() { SendMessageW(hWnd, EM_SETSEL, static_cast<WPARAM>(numberStart()), numberEnd()); }
+void NumberLineEdit::selectNumber() { SendMessageW(hWnd, EM_SETSEL, static_cast<WPARAM>(numberStart()), numberEnd()); }
 
-MaybeError numberLineEdit::setTextFromValue(double v) {
+MaybeError NumberLineEdit::setTextFromValue(double v) {
     const NumberSeparators seps{decimalSepB(), groupSepB()};
     return SetText(prefix + numbertext::fromValue(v, decimals, seps) + suffix);
 }
 
-MaybeError numberLineEdit::setValue(bool reformat, double v) {
+MaybeError NumberLineEdit::setValue(bool reformat, double v) {
     // A value taken with more decimals than shown would act unlike what is on screen.
     v = numbertext::rounded(v, decimals);
     wheelCarry = 0;
@@ -151,13 +151,13 @@ MaybeError numberLineEdit::setValue(bool reformat, double v) {
     return std::nullopt;
 }
 
-bool numberLineEdit::tryUpdateValue(bool reformat) {
+bool NumberLineEdit::tryUpdateValue(bool reformat) {
     const auto v = numbertext::parse(numberPart(), {decimalSepB(), groupSepB()});
     if (!v || !numbertext::inRange(*v, minValue, maxValue)) return false;
     return !setValue(reformat, *v);
 }
 
-void numberLineEdit::processChar(Op op, wchar_t ch) {
+void NumberLineEdit::processChar(Op op, wchar_t ch) {
     auto [s, e] = selection();
     const auto typed = numbertext::apply(numberPart(), s, e, op, ch, inEditMode, decimals, {decimalSepB(), groupSepB()});
     logFailure(SetText(prefix + typed.number + suffix), L"setting the typed number");
@@ -166,13 +166,13 @@ void numberLineEdit::processChar(Op op, wchar_t ch) {
     std::ignore = tryUpdateValue(false);  // A text that is no number yet keeps the last value.
 }
 
-void numberLineEdit::incrementValue(double delta) {
+void NumberLineEdit::incrementValue(double delta) {
     wheelCarry = 0;
     logFailure(setValue(true, numbertext::stepped(value, delta, minValue, maxValue)), L"stepping the number");
     selectNumber();
 }
 
-void numberLineEdit::wheelValue(double delta) {
+void NumberLineEdit::wheelValue(double delta) {
     // Whole units of the last shown decimal are taken; the rest waits for the
     // next turn, so a quarter notch up and back leaves the value as it was.
     const double total = wheelCarry + delta;
@@ -187,7 +187,7 @@ void numberLineEdit::wheelValue(double delta) {
     selectNumber();
 }
 
-LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT NumberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     // A disabled field takes no input, whoever sends it.
     const bool input = msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_PASTE || msg == WM_CUT || msg == WM_MOUSEWHEEL;
@@ -202,10 +202,7 @@ LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (!setTextFromValue(value)) inEditMode = false;
         break;
     case WM_GETDLGCODE:
-        if (wParam == VK_RETURN) {
-            auto* dlg = dynamic_cast<Dialog*>(Form());
-            if (inEditMode || !dlg || !dlg->DefaultButton()) return DLGC_WANTALLKEYS;
-        }
+        if (wParam == VK_RETURN && (inEditMode || !enterButtonOf(this))) return DLGC_WANTALLKEYS;
         break;
     case EM_SETSEL: {
         const int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
@@ -249,7 +246,7 @@ LRESULT numberLineEdit::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (ReadOnly()) break;
             processChar(Op::DeleteForward, 0);
             return 0;
-        case 'A':
+        case kKeyA:
             if (GetKeyState(VK_CONTROL) >= 0) break;
             selectNumber();
             return 0;
@@ -321,7 +318,7 @@ MaybeError NumberEdit::init(Container* parent) {
         Dispose();
         return err;
     };
-    edit = std::make_shared<numberLineEdit>();
+    edit = std::make_shared<NumberLineEdit>();
     edit->owner = this;
     if (MaybeError err = initPart(this, edit.get(), L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_RIGHT,
                                   WS_EX_CLIENTEDGE))

@@ -46,7 +46,7 @@ bool accepts(wchar_t ch, const std::wstring& number, int s, int e, int decimals,
 
 class NumberEdit;
 
-class numberLineEdit : public LineEdit {
+class NumberLineEdit : public LineEdit {
 public:
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -126,7 +126,7 @@ public:
     MaybeError init(Container* parent);
     NumberSeparators separators() const { return {decimalSepB(), groupSepB()}; }
 
-    std::shared_ptr<numberLineEdit> edit;
+    std::shared_ptr<NumberLineEdit> edit;
     HWND hWndUpDown = nullptr;
     EventPublisher maxValueChangedPublisher, minValueChangedPublisher, prefixChangedPublisher, suffixChangedPublisher;
 };

@@ -17,14 +17,14 @@ std::shared_ptr<LayoutItem> PushButton::CreateLayoutItem(const std::shared_ptr<L
 LRESULT PushButton::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_GETDLGCODE:
-        if (auto* dlg = dynamic_cast<Dialog*>(Form()); dlg && dlg->DefaultButton() == this && GetFocus() == hwnd)
+        if (enterButtonOf(this) == this && GetFocus() == hwnd)
             return DLGC_DEFPUSHBUTTON | DLGC_BUTTON;
         break;
     case WM_KILLFOCUS:
         // The default frame goes back to the dialog's default button.
-        if (auto* dlg = dynamic_cast<Dialog*>(Form()); dlg && dlg->DefaultButton() && dlg->DefaultButton() != this) {
+        if (WidgetBase* defaultButton = enterButtonOf(this); defaultButton && defaultButton != this) {
             SendMessageW(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-            SendMessageW(dlg->DefaultButton()->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            SendMessageW(defaultButton->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         }
         break;
     default:

@@ -18,5 +18,5 @@ Result<std::shared_ptr<Spacer>> NewVSpacer(Container* parent) {
 }
 
 std::shared_ptr<LayoutItem> Spacer::CreateLayoutItem(const std::shared_ptr<LayoutContext>&) {
-    return std::make_shared<spacerLayoutItem>(sizeHint96dpi, layoutFlags, greedyLocallyOnly);
+    return std::make_shared<SpacerLayoutItem>(sizeHint96dpi, layoutFlags, greedyLocallyOnly);
 }

@@ -12,9 +12,9 @@ namespace {
 int mainOf(Size s, Orientation o) { return o == Horizontal ? s.Width : s.Height; }
 int crossOf(Size s, Orientation o) { return o == Horizontal ? s.Height : s.Width; }
 
-class splitterHandleLayoutItem : public LayoutItem {
+class SplitterHandleLayoutItem : public LayoutItem {
 public:
-    splitterHandleLayoutItem(Orientation o, int width) : orientation(o), width(width) {}
+    SplitterHandleLayoutItem(Orientation o, int width) : orientation(o), width(width) {}
     LayoutFlags Flags() const override {
         return orientation == Horizontal ? (ShrinkableVert | GrowableVert | GreedyVert)
                                          : (ShrinkableHorz | GrowableHorz | GreedyHorz);
@@ -29,7 +29,7 @@ public:
     int width;
 };
 
-class splitterContainerLayoutItem : public ContainerLayoutItem {
+class SplitterContainerLayoutItem : public ContainerLayoutItem {
 public:
     LayoutFlags Flags() const override { return boxFlagsOf(children); }
     bool IsMinSizer() const override { return true; }
@@ -71,7 +71,7 @@ public:
         const int crossExtent = crossOf(client, orientation) - (horz ? m.VNear + m.VFar : m.HNear + m.HFar);
 
         struct WidgetItem {
-            splitterLayoutItem* item;
+            SplitterLayoutItem* item;
             size_t index;
             int min, max;
         };
@@ -143,13 +143,13 @@ public:
         return out;
     }
 
-    std::shared_ptr<splitterLayoutItem> record(LayoutItem* child) const {
+    std::shared_ptr<SplitterLayoutItem> record(LayoutItem* child) const {
         auto it = hwnd2Item.find(child->handle);
         return it == hwnd2Item.end() ? nullptr : it->second;
     }
 
     Orientation orientation = Horizontal;
-    std::map<HWND, std::shared_ptr<splitterLayoutItem>> hwnd2Item;
+    std::map<HWND, std::shared_ptr<SplitterLayoutItem>> hwnd2Item;
     int spaceUnavailableToRegularItems = 0;
     int handleWidth96dpi = 5;
     bool anyNonFixed = false;
@@ -174,7 +174,7 @@ private:
             if (!child->visible || child->IsSplitterHandle()) continue;
             S += mainOf(MinSizeEffectiveForChild(child.get()), orientation);
             auto& rec = hwnd2Item[child->handle];
-            if (!rec) rec = std::make_shared<splitterLayoutItem>();
+            if (!rec) rec = std::make_shared<SplitterLayoutItem>();
             total += std::max(1, rec->stretchFactor);
         }
         const int available = mainOf(geometry.ClientSize, orientation) - spaceUnavailableToRegularItems;
@@ -199,7 +199,7 @@ private:
 
 }  // namespace
 
-MaybeError splitterLayout::SetOrientation(::Orientation o) {
+MaybeError SplitterLayout::SetOrientation(::Orientation o) {
     if (o != Horizontal && o != Vertical) return Error(L"invalid Orientation value");
     if (o == orientation) return std::nullopt;
     orientation = o;
@@ -207,21 +207,21 @@ MaybeError splitterLayout::SetOrientation(::Orientation o) {
     return std::nullopt;
 }
 
-int splitterLayout::StretchFactor(WidgetBase* widget) {
+int SplitterLayout::StretchFactor(WidgetBase* widget) {
     std::lock_guard lock(*recordsMutex);
     auto it = hwnd2Item.find(widget->Handle());
     if (it == hwnd2Item.end() || it->second->stretchFactor == 0) return 1;
     return it->second->stretchFactor;
 }
 
-MaybeError splitterLayout::SetStretchFactor(WidgetBase* widget, int factor) {
+MaybeError SplitterLayout::SetStretchFactor(WidgetBase* widget, int factor) {
     if (factor == StretchFactor(widget)) return std::nullopt;
     if (!container) return Error(L"container required");
     if (factor < 1) return Error(L"factor must be >= 1");
     {
         std::lock_guard lock(*recordsMutex);
         auto& rec = hwnd2Item[widget->Handle()];
-        if (!rec) rec = std::make_shared<splitterLayoutItem>();
+        if (!rec) rec = std::make_shared<SplitterLayoutItem>();
         rec->stretchFactor = factor;
         resetNeeded = true;
     }
@@ -229,8 +229,8 @@ MaybeError splitterLayout::SetStretchFactor(WidgetBase* widget, int factor) {
     return std::nullopt;
 }
 
-std::shared_ptr<ContainerLayoutItem> splitterLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    auto item = std::make_shared<splitterContainerLayoutItem>();
+std::shared_ptr<ContainerLayoutItem> SplitterLayout::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
+    auto item = std::make_shared<SplitterContainerLayoutItem>();
     item->ctx = ctx;
     item->orientation = orientation;
     item->recordsMutex = recordsMutex;
@@ -243,11 +243,11 @@ std::shared_ptr<ContainerLayoutItem> splitterLayout::CreateLayoutItem(const std:
         item->handleWidth96dpi = splitter->handleWidth;
         int handles = 0;
         for (auto& child : splitter->Children().items)
-            if (dynamic_cast<splitterHandle*>(child.get()) && child->Visible()) ++handles;
+            if (dynamic_cast<SplitterHandle*>(child.get()) && child->Visible()) ++handles;
         item->spaceUnavailableToRegularItems =
             static_cast<int>(std::lround(handles * splitter->handleWidth * static_cast<double>(dpi) / 96.0));
         for (auto& child : splitter->Children().items) {
-            if (dynamic_cast<splitterHandle*>(child.get()) || !child->Visible()) continue;
+            if (dynamic_cast<SplitterHandle*>(child.get()) || !child->Visible()) continue;
             auto it = hwnd2Item.find(child->Handle());
             if (it == hwnd2Item.end() || !it->second->fixed) item->anyNonFixed = true;
         }
@@ -255,13 +255,13 @@ std::shared_ptr<ContainerLayoutItem> splitterLayout::CreateLayoutItem(const std:
     return item;
 }
 
-std::shared_ptr<LayoutItem> splitterHandle::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
+std::shared_ptr<LayoutItem> SplitterHandle::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
     auto* splitter = dynamic_cast<Splitter*>(parent);
     const int width = splitter ? ::IntFrom96DPI(splitter->handleWidth, ctx->dpi) : 0;
-    return std::make_shared<splitterHandleLayoutItem>(splitter ? splitter->Orientation() : Horizontal, width);
+    return std::make_shared<SplitterHandleLayoutItem>(splitter ? splitter->Orientation() : Horizontal, width);
 }
 
-LRESULT splitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SplitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const bool idle = !background || background->kind() == Brush::Kind::Null;
     switch (msg) {
     case WM_PAINT:
@@ -287,7 +287,7 @@ LRESULT splitterHandle::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 Result<std::shared_ptr<Splitter>> newSplitter(Container* parent, Orientation orientation) {
     auto s = std::make_shared<Splitter>();
-    s->layoutImpl = std::make_shared<splitterLayout>(Horizontal);
+    s->layoutImpl = std::make_shared<SplitterLayout>(Horizontal);
     logFailure(s->ContainerBase::SetLayout(s->layoutImpl), L"giving the splitter its layout");
     if (MaybeError err = InitWidget(s.get(), parent, splitterWindowClass, WS_VISIBLE, WS_EX_CONTROLPARENT))
         return std::unexpected(*err);
@@ -304,7 +304,7 @@ MaybeError Splitter::applyOrientation(::Orientation o) {
     if (o != Horizontal && o != Vertical) return Error(L"invalid Orientation value");
     HCURSOR cursor = LoadCursorW(nullptr, o == Horizontal ? IDC_SIZEWE : IDC_SIZENS);
     for (auto& child : children.items)
-        if (dynamic_cast<splitterHandle*>(child.get())) child->SetCursor(cursor);
+        if (dynamic_cast<SplitterHandle*>(child.get())) child->SetCursor(cursor);
     return layoutImpl->SetOrientation(o);
 }
 
@@ -325,11 +325,11 @@ bool Splitter::Fixed(WidgetBase* pane) {
 }
 
 MaybeError Splitter::SetFixed(WidgetBase* pane, bool fixed) {
-    if (!children.Contains(pane) || dynamic_cast<splitterHandle*>(pane)) return Error(L"unknown widget");
+    if (!children.Contains(pane) || dynamic_cast<SplitterHandle*>(pane)) return Error(L"unknown widget");
     {
         std::lock_guard lock(*layoutImpl->recordsMutex);
         auto& rec = layoutImpl->hwnd2Item[pane->Handle()];
-        if (!rec) rec = std::make_shared<splitterLayoutItem>();
+        if (!rec) rec = std::make_shared<SplitterLayoutItem>();
         rec->fixed = fixed;
         if (fixed && rec->size == 0 && pane->SizePixels() == ::Size{}) {
             rec->size = 100;
@@ -341,7 +341,7 @@ MaybeError Splitter::SetFixed(WidgetBase* pane, bool fixed) {
     return std::nullopt;
 }
 
-void Splitter::attachHandle(splitterHandle* handle) {
+void Splitter::attachHandle(SplitterHandle* handle) {
     handle->SetCursor(LoadCursorW(nullptr, Orientation() == Horizontal ? IDC_SIZEWE : IDC_SIZENS));
     handle->MouseDown().Attach([this, handle](int x, int y, MouseButton b) { onHandleMouseDown(handle, x, y, b); });
     handle->MouseMove().Attach([this, handle](int x, int y, MouseButton) { onHandleMouseMove(handle, x, y); });
@@ -350,10 +350,10 @@ void Splitter::attachHandle(splitterHandle* handle) {
 
 MaybeError Splitter::onInsertedWidget(int index, WidgetBase* widget) {
     if (MaybeError err = ContainerBase::onInsertedWidget(index, widget)) return err;
-    if (dynamic_cast<splitterHandle*>(widget)) return std::nullopt;
+    if (dynamic_cast<SplitterHandle*>(widget)) return std::nullopt;
     {
         std::lock_guard lock(*layoutImpl->recordsMutex);
-        layoutImpl->hwnd2Item[widget->Handle()] = std::make_shared<splitterLayoutItem>();
+        layoutImpl->hwnd2Item[widget->Handle()] = std::make_shared<SplitterLayoutItem>();
         layoutImpl->resetNeeded = true;
     }
     const int visHandle = widget->VisibleChanged().Attach([this, widget] {
@@ -371,7 +371,7 @@ MaybeError Splitter::onInsertedWidget(int index, WidgetBase* widget) {
     }
     if (!layoutImpl->suspended && widget->Visible()) RequestLayout();
     if (children.Len() % 2 == 0) {
-        auto handle = std::make_shared<splitterHandle>();
+        auto handle = std::make_shared<SplitterHandle>();
         if (MaybeError err = InitWindow(handle.get(), this, splitterHandleWindowClass, WS_CHILD | WS_VISIBLE, 0)) return err;
         SetWindowLongPtrW(handle->Handle(), GWL_STYLE, GetWindowLongPtrW(handle->Handle(), GWL_STYLE) & ~WS_CLIPSIBLINGS);
         handle->SetBackground(Brush::NullBrush());
@@ -386,13 +386,13 @@ MaybeError Splitter::onInsertedWidget(int index, WidgetBase* widget) {
 }
 
 MaybeError Splitter::onRemovingWidget(int index, WidgetBase* widget) {
-    if (dynamic_cast<splitterHandle*>(widget) && !removing) return Error(L"cannot remove splitter handle");
+    if (dynamic_cast<SplitterHandle*>(widget) && !removing) return Error(L"cannot remove splitter handle");
     return ContainerBase::onRemovingWidget(index, widget);
 }
 
 MaybeError Splitter::onRemovedWidget(int index, WidgetBase* widget) {
     if (MaybeError err = ContainerBase::onRemovedWidget(index, widget)) return err;
-    if (dynamic_cast<splitterHandle*>(widget)) return std::nullopt;
+    if (dynamic_cast<SplitterHandle*>(widget)) return std::nullopt;
     {
         std::lock_guard lock(*layoutImpl->recordsMutex);
         auto it = layoutImpl->hwnd2Item.find(widget->Handle());
@@ -403,7 +403,7 @@ MaybeError Splitter::onRemovedWidget(int index, WidgetBase* widget) {
     }
     const int handleIndex = index > 0 ? index - 1 : 0;
     if (handleIndex < children.Len()) {
-        if (auto* handle = dynamic_cast<splitterHandle*>(children.At(handleIndex))) {
+        if (auto* handle = dynamic_cast<SplitterHandle*>(children.At(handleIndex))) {
             std::shared_ptr<WidgetBase> keep = children.items[static_cast<size_t>(handleIndex)];
             removing = true;
             MaybeError err = children.RemoveAt(handleIndex);
@@ -438,7 +438,7 @@ std::vector<int> Splitter::PaneSizes() {
     std::lock_guard lock(*layoutImpl->recordsMutex);
     for (int i = 0; i < children.Len(); ++i) {
         WidgetBase* pane = children.At(i);
-        if (dynamic_cast<splitterHandle*>(pane)) continue;
+        if (dynamic_cast<SplitterHandle*>(pane)) continue;
         auto it = layoutImpl->hwnd2Item.find(pane->Handle());
         sizes.push_back(it == layoutImpl->hwnd2Item.end() ? 0 : it->second->size);
     }
@@ -451,9 +451,9 @@ void Splitter::SetPaneSizes(const std::vector<int>& sizes) {
         size_t k = 0;
         for (int i = 0; i < children.Len() && k < sizes.size(); ++i) {
             WidgetBase* pane = children.At(i);
-            if (dynamic_cast<splitterHandle*>(pane)) continue;
+            if (dynamic_cast<SplitterHandle*>(pane)) continue;
             auto& rec = layoutImpl->hwnd2Item[pane->Handle()];
-            if (!rec) rec = std::make_shared<splitterLayoutItem>();
+            if (!rec) rec = std::make_shared<SplitterLayoutItem>();
             rec->size = sizes[k];
             rec->oldExplicitSize = sizes[k];
             ++k;
@@ -463,7 +463,7 @@ void Splitter::SetPaneSizes(const std::vector<int>& sizes) {
     RequestLayout();
 }
 
-std::pair<WidgetBase*, WidgetBase*> Splitter::neighbours(splitterHandle* handle) {
+std::pair<WidgetBase*, WidgetBase*> Splitter::neighbours(SplitterHandle* handle) {
     const int index = children.Index(handle);
     WidgetBase* prev = nullptr;
     WidgetBase* next = nullptr;
@@ -481,14 +481,14 @@ Size minSizeOf(WidgetBase* w) {
 }
 }  // namespace
 
-void Splitter::onHandleMouseDown(splitterHandle* handle, int x, int y, MouseButton button) {
+void Splitter::onHandleMouseDown(SplitterHandle* handle, int x, int y, MouseButton button) {
     if (button != MK_LBUTTON) return;
     draggedHandle = handle;
     mouseDownPos = {x, y};
     handle->SetBackground(splitterBrush());
 }
 
-void Splitter::onHandleMouseMove(splitterHandle* handle, int x, int y) {
+void Splitter::onHandleMouseMove(SplitterHandle* handle, int x, int y) {
     if (draggedHandle != handle) return;
     auto [prev, next] = neighbours(handle);
     if (!prev || !next) return;
@@ -514,7 +514,7 @@ void Splitter::onHandleMouseMove(splitterHandle* handle, int x, int y) {
     handle->Invalidate();
 }
 
-void Splitter::onHandleMouseUp(splitterHandle* handle) {
+void Splitter::onHandleMouseUp(SplitterHandle* handle) {
     if (draggedHandle != handle) return;
     draggedHandle = nullptr;
     handle->SetBackground(Brush::NullBrush());
@@ -532,7 +532,7 @@ void Splitter::onHandleMouseUp(splitterHandle* handle) {
         std::lock_guard lock(*layoutImpl->recordsMutex);
         for (auto [w, s] : {std::pair{prev, prevSize}, std::pair{next, nextSize}}) {
             auto& rec = layoutImpl->hwnd2Item[w->Handle()];
-            if (!rec) rec = std::make_shared<splitterLayoutItem>();
+            if (!rec) rec = std::make_shared<SplitterLayoutItem>();
             rec->size = s;
             rec->oldExplicitSize = s;
         }

@@ -12,7 +12,7 @@
 #include "toolkit/layout/layout.h"
 
 // One pane's record; lives as long as the pane.
-struct splitterLayoutItem {
+struct SplitterLayoutItem {
     int size = 0;              // pixels in the main direction
     int oldExplicitSize = 0;   // set by the last drag, 0 = none
     int stretchFactor = 1;
@@ -23,9 +23,9 @@ struct splitterLayoutItem {
     bool wasVisible = true;
 };
 
-class splitterLayout : public LayoutBase {
+class SplitterLayout : public LayoutBase {
 public:
-    explicit splitterLayout(::Orientation o) : orientation(o) {}
+    explicit SplitterLayout(::Orientation o) : orientation(o) {}
 
     ::Orientation Orientation() const { return orientation; }
     MaybeError SetOrientation(::Orientation o);
@@ -34,13 +34,13 @@ public:
     std::shared_ptr<ContainerLayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
 
     ::Orientation orientation;
-    std::map<HWND, std::shared_ptr<splitterLayoutItem>> hwnd2Item;
+    std::map<HWND, std::shared_ptr<SplitterLayoutItem>> hwnd2Item;
     bool suspended = false;
     // Serialises the pane records between the window thread and a pass.
     std::shared_ptr<std::mutex> recordsMutex = std::make_shared<std::mutex>();
 };
 
-class splitterHandle : public WidgetBase {
+class SplitterHandle : public WidgetBase {
 public:
     std::shared_ptr<LayoutItem> CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) override;
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -56,7 +56,7 @@ public:
     MaybeError SetFixed(WidgetBase* pane, bool fixed);
     // The splitter keeps its own layout: "not supported".
     MaybeError SetLayout(std::shared_ptr<LayoutBase> layout) override;
-    splitterLayout* SplitterLayout() const { return layoutImpl.get(); }
+    ::SplitterLayout* SplitterLayout() const { return layoutImpl.get(); }
     // The panes' sizes in the main direction, in pixels, in their order.
     std::vector<int> PaneSizes();
     // Gives the panes these sizes in their order, as dragging the handles
@@ -70,19 +70,19 @@ public:
 
     int handleWidth = 5;
     POINT mouseDownPos{};
-    splitterHandle* draggedHandle = nullptr;
+    SplitterHandle* draggedHandle = nullptr;
     bool removing = false;
-    std::shared_ptr<splitterLayout> layoutImpl;
+    std::shared_ptr<::SplitterLayout> layoutImpl;
 
     MaybeError applyOrientation(::Orientation o);
 
 private:
-    void attachHandle(splitterHandle* handle);
-    void onHandleMouseDown(splitterHandle* handle, int x, int y, MouseButton button);
-    void onHandleMouseMove(splitterHandle* handle, int x, int y);
-    void onHandleMouseUp(splitterHandle* handle);
+    void attachHandle(SplitterHandle* handle);
+    void onHandleMouseDown(SplitterHandle* handle, int x, int y, MouseButton button);
+    void onHandleMouseMove(SplitterHandle* handle, int x, int y);
+    void onHandleMouseUp(SplitterHandle* handle);
     // The nearest visible children before and after the handle.
-    std::pair<WidgetBase*, WidgetBase*> neighbours(splitterHandle* handle);
+    std::pair<WidgetBase*, WidgetBase*> neighbours(SplitterHandle* handle);
 };
 
 Result<std::shared_ptr<Splitter>> newSplitter(Container* parent, Orientation orientation);

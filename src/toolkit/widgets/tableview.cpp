@@ -357,7 +357,7 @@ void TableView::relayoutListViews() {
 }
 
 std::shared_ptr<LayoutItem> TableView::CreateLayoutItem(const std::shared_ptr<LayoutContext>& ctx) {
-    auto item = std::make_shared<greedyLayoutItem>();
+    auto item = std::make_shared<GreedyLayoutItem>();
     item->ctx = ctx;
     return item;
 }

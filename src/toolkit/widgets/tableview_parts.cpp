@@ -82,7 +82,7 @@ LRESULT TableView::listViewPartProc(WindowBase* part, HWND hwnd, UINT msg, WPARA
         if (wParam != VK_SHIFT && wParam != VK_CONTROL && wParam != VK_MENU) keyPressPublisher.Publish(static_cast<Key>(wParam));
         if (!hWnd) return 0;  // a handler disposed the table
         // Ctrl+A selects every row, once: the list view does not see the key.
-        if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && MultiSelection()) {
+        if (wParam == kKeyA && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && MultiSelection()) {
             logFailure(SetSelectedIndexes({-1}), L"selecting every row");
             return 0;
         }
