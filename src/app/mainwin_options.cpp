@@ -180,6 +180,13 @@ void MainWin::OnDropFiles(const std::vector<std::wstring>& paths) {
         pendingDrops_.push_back(paths);
         return;
     }
+    // Drops still waiting came first: this one is taken after them, or a
+    // folder among them would replace the list this one joined.
+    if (!pendingDrops_.empty()) {
+        pendingDrops_.push_back(paths);
+        takePendingDrop();
+        return;
+    }
     takePaths(paths);
 }
 
