@@ -47,7 +47,8 @@ std::vector<std::wstring> jobArgs(const std::filesystem::path& src, const std::w
     return widthConvertArgs(src.wstring(), out, width, 75, 0);
 }
 
-int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs, int width, bool plain) {
+int ideal(const ToolPlace& tool, const std::wstring& sourceDir, const std::wstring& targetDir, int runs, int width,
+          bool plain) {
     const auto sources = sourcesIn(sourceDir);
     makeDirAll(targetDir);
     const auto start = std::chrono::steady_clock::now();
@@ -59,7 +60,7 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
             std::vector<ToolImage> images;
             size_t length = 0;
             const auto runGroup = [&] {
-                for (const ToolOutcome& o : runImageToolGroup(std::move(images))) {
+                for (const ToolOutcome& o : runImageToolGroup(tool, std::move(images))) {
                     failed += !o.ok();
                     if (!o.ok())
                         std::fprintf(stderr, "an image failed: result %d, status %lu\n", static_cast<int>(o.result),
@@ -71,7 +72,7 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
                 const wchar_t* name = L"ideal";
                 auto args =
                     jobArgs(sources[i], JoinPath({targetDir, name + std::to_wstring(i) + L".jpg"}), width, plain);
-                const size_t more = groupedCommandLength(args);
+                const size_t more = groupedCommandLength(tool, args);
                 if (!images.empty() && length + more > kCommandLineRoom) {
                     runGroup();
                     length = 0;
@@ -89,8 +90,9 @@ int ideal(const std::wstring& sourceDir, const std::wstring& targetDir, int runs
     return failed == 0 ? 0 : 1;
 }
 
-int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit, int width) {
+int job(const ToolPlace& tool, const std::wstring& sourceDir, const std::wstring& targetDir, int limit, int width) {
     ConvSettings settings;
+    settings.tool = tool;
     for (const auto& path : sourcesIn(sourceDir)) {
         SrcListItem item;
         item.Path = path.parent_path().wstring() + L"\\";
@@ -119,20 +121,20 @@ int job(const std::wstring& sourceDir, const std::wstring& targetDir, int limit,
 
 // The carried tool, or the one TIRVO_BENCH_TOOL names (another build to
 // compare against), with the program's policy beside it.
-void useToolIn(const std::wstring& folder) {
-    initProcessPath();
-    workTempDir = folder;
-    magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
-    makeDirAll(workTempDir);
+ToolPlace useToolIn(const std::wstring& folder) {
+    initWorkPaths();
+    const ToolPlace tool{JoinPath({folder, L"magick_x64.exe"})};
+    makeDirAll(folder);
     const std::wstring other = win32::EnvironmentValue(L"TIRVO_BENCH_TOOL");
     if (other.empty()) {
-        extractMagick();
-        return;
+        extractMagick(tool);
+        return tool;
     }
     // A run that fails then fails the benchmark, which names the image.
-    if (!CopyFileW(other.c_str(), magickPath.c_str(), FALSE) ||
-        !writeFileAtomically(magickPolicyPath(), magickPolicyBytes()))
+    if (!CopyFileW(other.c_str(), tool.exe.c_str(), FALSE) ||
+        !writeFileAtomically(magickPolicyPath(tool), magickPolicyBytes()))
         std::fputs("the other tool cannot be put in place\n", stderr);
+    return tool;
 }
 
 }  // namespace
@@ -141,8 +143,8 @@ int wmain(int argc, wchar_t** argv) {
     introduceProgram();
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (argc == 7 && (mode == L"--ideal" || mode == L"--plain-ideal")) {
-        useToolIn(argv[5]);
-        return ideal(argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[6]), mode == L"--plain-ideal");
+        return ideal(useToolIn(argv[5]), argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[6]),
+                     mode == L"--plain-ideal");
     }
     if (argc != 6) {
         std::fputs("usage: convjob_bench SOURCE_DIR TARGET_DIR LIMIT TOOL_DIR WIDTH\n"
@@ -150,6 +152,5 @@ int wmain(int argc, wchar_t** argv) {
                     stderr);
         return 2;
     }
-    useToolIn(argv[4]);
-    return job(argv[1], argv[2], std::stoi(argv[3]), std::stoi(argv[5]));
+    return job(useToolIn(argv[4]), argv[1], argv[2], std::stoi(argv[3]), std::stoi(argv[5]));
 }

@@ -130,8 +130,8 @@ std::atomic<bool> failed{false};
 
 class Driver {
 public:
-    Driver(MainWin& w, std::shared_ptr<Shared> s, std::wstring photos)
-        : w_(w), s_(std::move(s)), photos_(std::move(photos)) {}
+    Driver(MainWin& w, WorkPaths work, std::shared_ptr<Shared> s, std::wstring photos)
+        : w_(w), work_(std::move(work)), s_(std::move(s)), photos_(std::move(photos)) {}
 
     // Prints every figure, or a line saying what went wrong.
     void run();
@@ -166,12 +166,14 @@ private:
     bool heldDown();
 
     MainWin& w_;
+    // The window's work folder and tool.
+    const WorkPaths work_;
     std::shared_ptr<Shared> s_;
     std::wstring photos_;
     std::vector<std::wstring> paths_;
     HWND listView_ = nullptr;
     int viewW_ = 0, viewH_ = 0;
-    std::wstring carriedTool_;
+    ToolPlace carriedTool_;
 };
 
 template <typename F>
@@ -231,18 +233,14 @@ bool Driver::bareDecodeAndDraw(int row, Clock::duration& took) {
 }
 
 bool Driver::bareToolRun(int row, Clock::duration& took, bool plain, bool carried) {
-    const std::wstring out = JoinPath({workTempDir, L"preview_bench_" + std::to_wstring(row) + L".jpg"});
+    const std::wstring out = JoinPath({work_.workFolder, L"preview_bench_" + std::to_wstring(row) + L".jpg"});
     const std::wstring& src = paths_[static_cast<size_t>(row)];
-    // The runs are timed one after another, so no preview is being made
-    // while the tool's place is another.
-    const std::wstring own = magickPath;
-    if (carried) magickPath = carriedTool_;
     const auto start = Clock::now();
     const bool ok =
-        runImageTool(plain ? widthConvertArgs(src, out, 1024, 75, 0, std::nullopt) : previewConvertArgs(src, out, 0))
+        runImageTool(carried ? carriedTool_ : work_.tool,
+                     plain ? widthConvertArgs(src, out, 1024, 75, 0, std::nullopt) : previewConvertArgs(src, out, 0))
             .ok();
     took = Clock::now() - start;
-    magickPath = own;
     DeleteFileW(out.c_str());
     return ok || fail("the bare tool run failed");
 }
@@ -285,10 +283,10 @@ bool Driver::setUp() {
         return fail("the window did not start");
     if (!listed) return fail("the photo folder does not hold the photos bench/preview.sh makes");
     // The carried tool, with the program's policy beside it, in a folder of its own.
-    const std::wstring carriedFolder = JoinPath({workTempDir, L"carried"});
-    carriedTool_ = JoinPath({carriedFolder, L"magick_x64.exe"});
+    const std::wstring carriedFolder = JoinPath({work_.workFolder, L"carried"});
+    carriedTool_.exe = JoinPath({carriedFolder, L"magick_x64.exe"});
     const std::wstring fetched = JoinPath({photos_, L"..", L"carried", L"magick_x64.exe"});
-    if (!makeDirAll(carriedFolder) || !CopyFileW(fetched.c_str(), carriedTool_.c_str(), FALSE) ||
+    if (!makeDirAll(carriedFolder) || !CopyFileW(fetched.c_str(), carriedTool_.exe.c_str(), FALSE) ||
         !writeFileAtomically(JoinPath({carriedFolder, L"policy.xml"}), magickPolicyBytes()))
         return fail("the carried tool is not beside the benchmark (bench/preview.sh fetches it)");
     std::printf("view %d x %d pixels; photos 5120 x 2880\n", viewW_, viewH_);
@@ -417,24 +415,24 @@ void Driver::run() { std::ignore = setUp() && shownAgain() && newPreviews() && h
 
 int wmain() {
     introduceProgram();
-    initProcessPath();
-    extractMagick();
+    const WorkPaths work = initWorkPaths();
+    extractMagick(work.tool);
     // Another build of the tool to measure, in the carried one's place.
     if (const std::wstring other = win32::EnvironmentValue(L"TIRVO_BENCH_TOOL"); !other.empty())
-        if (!CopyFileW(other.c_str(), magickPath.c_str(), FALSE)) return 1;
+        if (!CopyFileW(other.c_str(), work.tool.exe.c_str(), FALSE)) return 1;
     wchar_t exe[MAX_PATH];
     std::wstring photos(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
     photos = JoinPath({photos.substr(0, photos.find_last_of(L'\\')), L"preview_photos"});
 
     auto shared = std::make_shared<Shared>();
-    MainWin w;
+    MainWin w(work);
     std::jthread driver;
     w.afterStarting = [&] {
         shared->ui = &w.Builder();
         driver = std::jthread(threadEntry([&, window = w.Builder().Window()->Handle()] {
             // A run that cannot finish says why in a "FAILED:" line and ends
             // with status 1.
-            Driver(w, shared, photos).run();
+            Driver(w, work, shared, photos).run();
             PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }));
     };

@@ -18,16 +18,16 @@ constexpr std::chrono::minutes kRunStartAge{1};
 
 }  // namespace
 
-void extractMagick() {
-    if (magickPath.empty()) return;
-    const std::wstring policy = magickPolicyPath();
+void extractMagick(const ToolPlace& place) {
+    if (place.empty()) return;
+    const std::wstring policy = magickPolicyPath(place);
     // Left by an earlier run that was cut short; nothing else removes them.
-    removeStalePartialFiles(magickPath, kStaleAge);
+    removeStalePartialFiles(place.exe, kStaleAge);
     removeStalePartialFiles(policy, kStaleAge);
-    removeStaleToolOutputs(kStaleAge);
+    removeStaleToolOutputs(place, kStaleAge);
     // Its files are the largest a run leaves, gigabytes for a large image:
     // gone at the next start, not an hour later.
-    removeStaleToolTemporaries(kRunStartAge);
+    removeStaleToolTemporaries(place, kRunStartAge);
 
     auto tool = magickExeData();
     if (tool.empty()) return;
@@ -36,14 +36,14 @@ void extractMagick() {
     // earlier write was cut short.
     WIN32_FILE_ATTRIBUTE_DATA attrs{};
     bool write = false;
-    if (GetFileAttributesExW(magickPath.c_str(), GetFileExInfoStandard, &attrs)) {
+    if (GetFileAttributesExW(place.exe.c_str(), GetFileExInfoStandard, &attrs)) {
         const unsigned long long size =
             (static_cast<unsigned long long>(attrs.nFileSizeHigh) << 32) | attrs.nFileSizeLow;
         write = size != tool.size();
     } else {
-        write = !isExistFile(magickPath);
+        write = !isExistFile(place.exe);
     }
-    if (write) writeFileAtomically(magickPath, tool);
+    if (write) writeFileAtomically(place.exe, tool);
 
     if (!magickPolicyIsOwn(policy)) writeFileAtomically(policy, magickPolicyBytes());
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Writing the carried image tool, and the policy that confines it, into the
-// temporary work folder.
+// Writing the carried image tool, and the policy that confines it, into its
+// place in the work folder.
 
-// Writes the tool to magickPath when it is missing or its size is not the
+#include "convert/toolplace.h"
+
+// Writes the tool to its place when it is missing or its size is not the
 // carried tool's, and the policy beside it when that is missing or altered;
 // first removes what interrupted earlier writes and tool runs left there.
-void extractMagick();
+void extractMagick(const ToolPlace& place);

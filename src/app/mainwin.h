@@ -18,6 +18,7 @@
 #include "app/sendto.h"
 #include "app/settings.h"
 #include "app/taskbar.h"
+#include "app/workpaths.h"
 #include "base/paths.h"
 #include "convert/convstart.h"
 #include "preview/previewmgr.h"
@@ -77,6 +78,10 @@ struct MainControls {
 
 class MainWin {
 public:
+    // A window whose jobs and previews run the tool given, with the preview
+    // files in the work folder.
+    explicit MainWin(const WorkPaths& paths) : tool_(paths.tool), previews_(paths.tool, paths.workFolder) {}
+
     // Whether a folder is there, asked with a bound: none when the system has
     // not answered in time (a share whose server is away), so that the window
     // never waits on the network's time-out. Tests put their own in its place.
@@ -238,6 +243,7 @@ private:
     MainControls ui_;
     std::shared_ptr<KelvraUI> builder_;
     std::shared_ptr<SrcListModel> sourceList_;
+    const ToolPlace tool_;
     PreviewMgr previews_;
     // Makes the preview files off the window thread while the window lives.
     std::unique_ptr<PreviewWorker> previewWorker_;

@@ -72,6 +72,7 @@ void MainWin::OnStartConvert() {
     keepSettings();
     const std::wstring jobFolder = jobFolderOf(o);
     ConvSettings settings = convSettingsFrom(o, sourceList_->items);
+    settings.tool = tool_;
     // Shared with the progress reports, which may run after this returns.
     const std::shared_ptr<TaskbarProgress> bar = taskbar(builder_->Window()->Handle());
     struct ClearBar {

@@ -37,17 +37,17 @@ int runTiRVO() {
     // Worker threads are bounded by the job's own limit; the count fixes the
     // choices offered for it.
     win32::LogicalProcessorCount();
-    initProcessPath();
-    extractMagick();
+    const WorkPaths paths = initWorkPaths();
+    extractMagick(paths.tool);
     // Previews of a run that was killed or crashed; nothing else removes them.
-    removeStalePreviewFiles(std::chrono::hours(1));
+    removeStalePreviewFiles(paths.workFolder, std::chrono::hours(1));
 
     const auto icon = iconData();
     LoadBuilderIcon(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()), L"tirvo.ico");
 
-    auto w = std::make_unique<MainWin>();
+    auto w = std::make_unique<MainWin>(paths);
     w->startPaths = startPathsOf(GetCommandLineW());
-    if (!userConfigDir.empty()) w->settingsFile = JoinPath({userConfigDir, L"settings.txt"});
+    if (!paths.settingsFolder.empty()) w->settingsFile = JoinPath({paths.settingsFolder, L"settings.txt"});
     w->Start();
 
     // Previews go before the home-page check.

@@ -12,10 +12,6 @@
 
 #include "base/error.h"
 
-std::wstring userConfigDir;
-std::wstring workTempDir;
-std::wstring magickPath;
-
 namespace {
 
 bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }

@@ -1,5 +1,5 @@
 #pragma once
-// The program's working paths and the path helpers used throughout.
+// The path helpers used throughout.
 
 #include <chrono>
 #include <cstdint>
@@ -8,12 +8,6 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-
-// Fixed once at start-up before any window exists; read-only afterwards.
-// Tests point them elsewhere before they exercise code that reads them.
-extern std::wstring userConfigDir;
-extern std::wstring workTempDir;
-extern std::wstring magickPath;
 
 // False only when the path or a folder on the way does not exist; any other
 // failure of the attribute query (access denied, sharing) counts as existing.

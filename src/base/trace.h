@@ -14,7 +14,7 @@
 inline constexpr std::uint64_t kTraceFileLimit = 256 * 1024;
 
 // The log file. Empty (debugger output only) until start-up puts it in
-// workTempDir; tests point it at a folder of their own.
+// the work folder; tests point it at a folder of their own.
 void setTraceFile(const std::wstring& path) noexcept;
 std::wstring traceFile();
 

@@ -167,7 +167,7 @@ public:
         : settings_(settings), job_(job), planned_(std::move(planned)), workers_(std::max(1, settings.threadLimitCnt)),
           shares_(std::min(workers_, win32::LogicalProcessorCount())),
           budget_(settings.resourceBudget.memory && settings.resourceBudget.disk ? settings.resourceBudget
-                                                                                 : toolBudget()),
+                                                                                 : toolBudget(settings.tool)),
           // A cancel wakes every wait at once.
           wake_(job.cancel ? job.cancel->OnSet([this] {
               std::lock_guard lock(mutex_);
@@ -326,7 +326,7 @@ private:
         size_t length = 0;
         while (!pool_.empty()) {
             const size_t k = pool_.front();
-            const size_t more = groupedCommandLength(argsOf(k));
+            const size_t more = groupedCommandLength(settings_.tool, argsOf(k));
             // An image goes in while it leaves the run nearer its budget than
             // without it: equal shares of equal images stay whole.
             if (!run.empty() && (cost + planned_[k].cost / 2 > budget || length + more > kCommandLineRoom)) break;
@@ -438,7 +438,7 @@ OutputPlacer withinLimit(const ConvSettings& settings, const ConvRun& job, size_
         std::uint64_t smallest = *size;
         bool fitted = false;
         const ToolOutcome second = runImageTool(
-            withSizeSearch(args, settings.convExt, limit),
+            settings.tool, withSizeSearch(args, settings.convExt, limit),
             [&](const std::wstring& output) {
                 const std::optional<std::uint64_t> made = fileSizeOf(output);
                 if (!made) return false;
@@ -484,7 +484,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         const TargetLost lost = [&schedule](unsigned long code) { schedule.Lose(code); };
         for (size_t k : run) {
             const Planned& p = schedule.planned(k);
-            sources.emplace_back(p.src);
+            sources.emplace_back(settings.tool, p.src);
             std::vector<std::wstring> args = schedule.argsOf(k, sources.back().Path());
             OutputPlacer place = [&settings, &job, &names, p, lost](const std::wstring& temp) {
                 if (!removeUnwantedPngText(settings, temp)) {
@@ -499,7 +499,7 @@ void convertRun(const ConvSettings& settings, Schedule& schedule, SharedNames& n
         }
         if (job.nowConverting) job.nowConverting(schedule.planned(run.front()).src);
         const std::vector<ToolOutcome> outcomes =
-            runImageToolGroup(std::move(images), job.cancel ? job.cancel->Handle() : nullptr, follow,
+            runImageToolGroup(settings.tool, std::move(images), job.cancel ? job.cancel->Handle() : nullptr, follow,
                               schedule.LimitsOf(run));
         ended = true;
         schedule.Ended(run, outcomes, written);

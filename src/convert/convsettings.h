@@ -43,6 +43,8 @@ struct ConvSettings {
     // The images the job converts, in list order: copied when the job is
     // asked for, so that nothing the job reads changes under it.
     std::vector<SrcListItem> items;
+    // The tool the job's runs use.
+    ToolPlace tool;
     std::wstring targetPath;  // chosen target folder joined with the work name
     std::wstring workName;
     NameFrom nameFrom = NameFrom::WorkName;

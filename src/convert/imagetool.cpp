@@ -23,8 +23,8 @@ namespace {
 // this only ends a tool that stopped checking its clock.
 std::atomic<unsigned long> timeLimitMs{15 * 60 * 1000};
 
-ToolError runOrFail(std::vector<std::wstring> args) {
-    if (runImageTool(std::move(args)).ok()) return std::nullopt;
+ToolError runOrFail(const ToolPlace& tool, std::vector<std::wstring> args) {
+    if (runImageTool(tool, std::move(args)).ok()) return std::nullopt;
     return L"convert error";
 }
 
@@ -159,17 +159,17 @@ std::vector<std::wstring> undoEarlierDefines(std::vector<std::wstring>& defined,
 
 }  // namespace
 
-size_t groupedCommandLength(const std::vector<std::wstring>& args) {
+size_t groupedCommandLength(const ToolPlace& tool, const std::vector<std::wstring>& args) {
     // Each argument quoted with a blank between, the output replaced by a
     // temporary name of at most 40 characters in the tool's folder, and the
     // brackets and write around it, and "+define jpeg:size" undoing the hint
     // of an image before it.
-    size_t n = 64 + 20 + magickPath.size();
+    size_t n = 64 + 20 + tool.exe.size();
     for (size_t i = 0; i + 1 < args.size(); ++i) n += win32::QuoteArgument(args[i]).size() + 1;
     return n;
 }
 
-ToolLimits toolBudget() {
+ToolLimits toolBudget(const ToolPlace& tool) {
     // The ceilings of the tool's policy.
     constexpr std::uint64_t kGiB = 1ull << 30;
     constexpr std::uint64_t kMemoryCeiling = 4 * kGiB, kDiskCeiling = 8 * kGiB;
@@ -178,8 +178,7 @@ ToolLimits toolBudget() {
     memory.dwLength = sizeof memory;
     if (GlobalMemoryStatusEx(&memory)) budget.memory = std::min(budget.memory, memory.ullAvailPhys / 2);
     ULARGE_INTEGER free{};
-    const std::wstring toolFolder = magickPath.empty() ? workTempDir : JoinPath({magickPath, L".."});
-    if (GetDiskFreeSpaceExW(LongPath(toolFolder).c_str(), &free, nullptr, nullptr))
+    if (GetDiskFreeSpaceExW(LongPath(tool.Folder()).c_str(), &free, nullptr, nullptr))
         budget.disk = std::min(budget.disk, free.QuadPart / 2);
     // Never none at all: a limit of 0 would stand for the whole.
     budget.memory = std::max<std::uint64_t>(budget.memory, 1);
@@ -193,23 +192,23 @@ std::uint64_t toolBytesNeeded(double decodedPixels, double outputPixels) {
     return static_cast<std::uint64_t>((2 * decodedPixels + outputPixels) * kBytesPerPixel + kTool);
 }
 
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place, HANDLE cancel,
-                         ToolLimits limits) {
+ToolOutcome runImageTool(const ToolPlace& tool, std::vector<std::wstring> args, const OutputPlacer& place,
+                         HANDLE cancel, ToolLimits limits) {
     std::vector<ToolImage> one;
     one.push_back({std::move(args), place});
-    return runImageToolGroup(std::move(one), cancel, {}, limits).front();
+    return runImageToolGroup(tool, std::move(one), cancel, {}, limits).front();
 }
 
-std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel,
+std::vector<ToolOutcome> runImageToolGroup(const ToolPlace& tool, std::vector<ToolImage> images, HANDLE cancel,
                                            const WrittenReport& written, ToolLimits limits) {
     const size_t n = images.size();
     if (n == 0) return {};
     for (const ToolImage& image : images)
-        if (image.args.empty() || magickPath.empty()) return std::vector<ToolOutcome>(n, {ToolResult::NotStarted});
+        if (image.args.empty() || tool.empty()) return std::vector<ToolOutcome>(n, {ToolResult::NotStarted});
     // The tool reads a policy from its current folder too: run it in its own
     // folder, and only when the policy there is ours.
-    if (!magickPolicyIsOwn(magickPolicyPath())) return std::vector<ToolOutcome>(n, {ToolResult::NotConfined});
-    const std::wstring toolFolder = JoinPath({magickPath, L".."});
+    if (!magickPolicyIsOwn(magickPolicyPath(tool))) return std::vector<ToolOutcome>(n, {ToolResult::NotConfined});
+    const std::wstring toolFolder = tool.Folder();
 
     // Every image but the last in brackets, written and let go; the last one
     // as a run of its own ends, so that one image gives exactly its own
@@ -221,7 +220,7 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     // Within its share of memory and disk, whatever the file claims: beyond
     // them the tool fails instead of filling the disk.
     if (limits.memory == 0 || limits.disk == 0) {
-        const ToolLimits whole = toolBudget();
+        const ToolLimits whole = toolBudget(tool);
         if (limits.memory == 0) limits.memory = whole.memory;
         if (limits.disk == 0) limits.disk = whole.disk;
     }
@@ -276,7 +275,7 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     const unsigned long long limit = std::min<unsigned long long>(
         static_cast<unsigned long long>(timeLimitMs.load()) * n, INFINITE - 1);
     const RunTempFolder tempFolder(toolFolder);
-    const win32::ProcessEnd end = win32::RunToEnd(magickPath, args, toolOptions(toolFolder, tempFolder.Path()),
+    const win32::ProcessEnd end = win32::RunToEnd(tool.exe, args, toolOptions(toolFolder, tempFolder.Path()),
                                                   static_cast<unsigned long>(limit), cancel, lookBeforeEnd, watch);
 
     std::vector<ToolOutcome> outcomes(n);
@@ -335,14 +334,17 @@ std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE
     return outcomes;
 }
 
-ToolError qualityConvertImage(const std::wstring& src, const std::wstring& dst, int quality, int rotate) {
-    return runOrFail(qualityConvertArgs(src, dst, quality, rotate));
+ToolError qualityConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int quality,
+                              int rotate) {
+    return runOrFail(tool, qualityConvertArgs(src, dst, quality, rotate));
 }
 
-ToolError widthConvertImage(const std::wstring& src, const std::wstring& dst, int width, int quality, int rotate) {
-    return runOrFail(widthConvertArgs(src, dst, width, quality, rotate));
+ToolError widthConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int width,
+                            int quality, int rotate) {
+    return runOrFail(tool, widthConvertArgs(src, dst, width, quality, rotate));
 }
 
-ToolError heightConvertImage(const std::wstring& src, const std::wstring& dst, int height, int quality, int rotate) {
-    return runOrFail(heightConvertArgs(src, dst, height, quality, rotate));
+ToolError heightConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int height,
+                             int quality, int rotate) {
+    return runOrFail(tool, heightConvertArgs(src, dst, height, quality, rotate));
 }

@@ -12,14 +12,18 @@
 #include <vector>
 
 #include "convert/toolargs.h"
+#include "convert/toolplace.h"
 
 // An error text, or none on success.
 using ToolError = std::optional<std::wstring>;
 
 // One image converted by a run of its own; "convert error" when it failed.
-ToolError qualityConvertImage(const std::wstring& src, const std::wstring& dst, int quality, int rotate);
-ToolError widthConvertImage(const std::wstring& src, const std::wstring& dst, int width, int quality, int rotate);
-ToolError heightConvertImage(const std::wstring& src, const std::wstring& dst, int height, int quality, int rotate);
+ToolError qualityConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int quality,
+                              int rotate);
+ToolError widthConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int width,
+                            int quality, int rotate);
+ToolError heightConvertImage(const ToolPlace& tool, const std::wstring& src, const std::wstring& dst, int height,
+                             int quality, int rotate);
 
 // How one image of a run of the tool ended.
 enum class ToolResult {
@@ -64,9 +68,9 @@ struct ToolLimits {
 
 // What the machine can give the tool's runs at once, asked now: half the
 // memory the system has free and half the free space of the disk the tool's
-// temporary files go to, each at most the ceiling of the tool's policy, so
+// temporary files go to (its own folder's), each at most the ceiling of the tool's policy, so
 // that runs within it together never fill either.
-ToolLimits toolBudget();
+ToolLimits toolBudget(const ToolPlace& tool);
 
 // A generous guess at the memory or disk the tool holds converting one
 // picture decoded at that many pixels into one of outputPixels: each pixel
@@ -74,14 +78,14 @@ ToolLimits toolBudget();
 // a second copy), and room for the tool itself.
 std::uint64_t toolBytesNeeded(double decodedPixels, double outputPixels);
 
-// Runs the tool at magickPath with args and waits for it, at most the time
+// Runs the tool given with args and waits for it, at most the time
 // limit. The last argument is the output file: the tool writes a short
 // temporary name in its own folder, which is put in place when the tool
 // ended with status 0 and left a non-empty file. The tool runs in its own
 // folder with its own policy, and not at all when that policy is not ours.
 // The run holds at most the limits given.
-ToolOutcome runImageTool(std::vector<std::wstring> args, const OutputPlacer& place = {}, HANDLE cancel = nullptr,
-                         ToolLimits limits = {});
+ToolOutcome runImageTool(const ToolPlace& tool, std::vector<std::wstring> args, const OutputPlacer& place = {},
+                         HANDLE cancel = nullptr, ToolLimits limits = {});
 
 // Told, on the running thread, how many images of a run have their outputs
 // written so far; a number only ever grows, and is less than the run's size.
@@ -94,11 +98,12 @@ using WrittenReport = std::function<void(size_t written)>;
 // the images done before it count, and the others come back NotReached, or
 // RunAlone where only a run of their own can tell what became of them. A set
 // cancel event ends the run and every image comes back Cancelled.
-std::vector<ToolOutcome> runImageToolGroup(std::vector<ToolImage> images, HANDLE cancel = nullptr,
-                                           const WrittenReport& written = {}, ToolLimits limits = {});
+std::vector<ToolOutcome> runImageToolGroup(const ToolPlace& tool, std::vector<ToolImage> images,
+                                           HANDLE cancel = nullptr, const WrittenReport& written = {},
+                                           ToolLimits limits = {});
 
 // The characters one image adds to a grouped run's command line.
-size_t groupedCommandLength(const std::vector<std::wstring>& args);
+size_t groupedCommandLength(const ToolPlace& tool, const std::vector<std::wstring>& args);
 // What a command line may hold, with room for the tool's path.
 inline constexpr size_t kCommandLineRoom = 30000;
 

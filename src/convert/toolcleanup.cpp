@@ -9,9 +9,9 @@
 #include "convert/imagetool.h"
 #include "convert/toolsource.h"
 
-void removeStaleToolTemporaries(std::chrono::seconds olderThan) {
-    if (magickPath.empty()) return;
-    const std::wstring root = toolTempRoot(JoinPath({magickPath, L".."}));
+void removeStaleToolTemporaries(const ToolPlace& tool, std::chrono::seconds olderThan) {
+    if (tool.empty()) return;
+    const std::wstring root = toolTempRoot(tool.Folder());
     WIN32_FIND_DATAW found{};
     const HANDLE find = FindFirstFileW(LongPath(root + L"\\*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -43,9 +43,9 @@ bool isUnstampedName(const std::wstring& name) {
 
 }  // namespace
 
-void removeStaleToolOutputs(std::chrono::seconds olderThan) {
-    if (magickPath.empty()) return;
-    const std::wstring folder = JoinPath({magickPath, L".."});
+void removeStaleToolOutputs(const ToolPlace& tool, std::chrono::seconds olderThan) {
+    if (tool.empty()) return;
+    const std::wstring folder = tool.Folder();
     removeOldFiles(folder, L"tirvo_out_*", isUnstampedName, olderThan);
     removeOldFiles(
         folder, L"tirvo_src_*",

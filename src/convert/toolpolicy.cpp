@@ -56,7 +56,7 @@ std::span<const unsigned char> magickPolicyBytes() {
 
 bool magickPolicyIsOwn(const std::wstring& path) { return fileHasContent(path, magickPolicyBytes()); }
 
-std::wstring magickPolicyPath() {
-    if (magickPath.empty()) return {};
-    return JoinPath({magickPath, L"..", L"policy.xml"});
+std::wstring magickPolicyPath(const ToolPlace& tool) {
+    if (tool.empty()) return {};
+    return JoinPath({tool.Folder(), L"policy.xml"});
 }

@@ -7,12 +7,14 @@
 #include <span>
 #include <string>
 
+#include "convert/toolplace.h"
+
 extern const char kMagickPolicy[];
 
 std::span<const unsigned char> magickPolicyBytes();
 
-// The policy file's path beside the tool at magickPath.
-std::wstring magickPolicyPath();
+// The policy file's path beside the tool; empty for no tool.
+std::wstring magickPolicyPath(const ToolPlace& tool);
 
 // True when the file at path holds exactly the program's own policy.
 bool magickPolicyIsOwn(const std::wstring& path);

@@ -41,9 +41,9 @@ std::optional<unsigned long long> shortSourceNameStamp(const std::wstring& name)
 }
 
 
-ToolSourceName::ToolSourceName(const std::wstring& source) : path_(source) {
-    if (source.size() < kToolSourceLimit || magickPath.empty()) return;
-    const std::wstring link = JoinPath({magickPath, L"..", stampedSourceName(pathExtension(source))});
+ToolSourceName::ToolSourceName(const ToolPlace& tool, const std::wstring& source) : path_(source) {
+    if (source.size() < kToolSourceLimit || tool.empty()) return;
+    const std::wstring link = JoinPath({tool.Folder(), stampedSourceName(pathExtension(source))});
     const std::wstring from = LongPath(source), to = LongPath(link);
     // A read-only file's link shares its attribute and could not be removed
     // without changing the user's file: such a source is copied.

@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "convert/toolplace.h"
+
 // A source's name as the tool is given it. The tool cannot open a path of
 // 260 characters or more on Windows, so such a source is given by a short
-// name in the tool's folder: a hard link, or a copy where no link can be
+// name in the folder of the tool given: a hard link, or a copy where no link can be
 // made (another volume, a read-only file whose link could not be removed),
 // removed when this goes. Any other source keeps its own path.
 class ToolSourceName {
 public:
-    explicit ToolSourceName(const std::wstring& source);
+    ToolSourceName(const ToolPlace& tool, const std::wstring& source);
     ~ToolSourceName();
     ToolSourceName(ToolSourceName&& other) noexcept;
     ToolSourceName& operator=(ToolSourceName&&) = delete;

@@ -43,9 +43,9 @@ bool isPreviewFileName(const std::wstring& name) {
     return name.size() == end || (name[end] == L'.' && name.find_first_of(L"._", end + 1) == std::wstring::npos);
 }
 
-void removeStalePreviewFiles(std::chrono::seconds olderThan) {
-    if (workTempDir.empty()) return;
-    removeOldFiles(workTempDir, L"tirvo_*", isPreviewFileName, olderThan);
+void removeStalePreviewFiles(const std::wstring& folder, std::chrono::seconds olderThan) {
+    if (folder.empty()) return;
+    removeOldFiles(folder, L"tirvo_*", isPreviewFileName, olderThan);
 }
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate,
@@ -71,10 +71,10 @@ ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& t
     // would fill memory and disk with what it leaves out.
     const std::optional<ImageHeader> header = readImageHeader(srcPath);
     if (header && claimsImplausibleSize(*header)) return L"convert fail";
-    const ToolSourceName source(srcPath);
+    const ToolSourceName source(tool_, srcPath);
     if (!showsLimit(limited)) {
-        if (runImageTool(widthConvertArgs(source.Path(), targetPath, kPreviewWidth, kPreviewQuality, rotate, header,
-                                          {.noEnlarge = noEnlarge}))
+        if (runImageTool(tool_, widthConvertArgs(source.Path(), targetPath, kPreviewWidth, kPreviewQuality, rotate,
+                                                 header, {.noEnlarge = noEnlarge}))
                 .ok())
             return std::nullopt;
         return L"convert fail";
@@ -88,13 +88,14 @@ ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& t
         ~RemoveOutput() { removeOwnFile(path); }
     } removeOutput{output};
     const std::vector<std::wstring> args = outputConvertArgs(*limited, source.Path(), output, rotate, header);
-    if (!runImageTool(args).ok()) return L"convert fail";
+    if (!runImageTool(tool_, args).ok()) return L"convert fail";
     if (fileSizeOf(output).value_or(0) > limit &&
-        (!runImageTool(withSizeSearch(args, limited->format, limit)).ok() || fileSizeOf(output).value_or(0) > limit))
+        (!runImageTool(tool_, withSizeSearch(args, limited->format, limit)).ok() ||
+         fileSizeOf(output).value_or(0) > limit))
         return L"convert fail";
     // Shown no wider than the preview, in a format that loses nothing more.
-    if (runImageTool(widthConvertArgs(output, targetPath, kPreviewWidth, kPreviewQuality, 0, readImageHeader(output),
-                                      {.noEnlarge = true}))
+    if (runImageTool(tool_, widthConvertArgs(output, targetPath, kPreviewWidth, kPreviewQuality, 0,
+                                             readImageHeader(output), {.noEnlarge = true}))
             .ok())
         return std::nullopt;
     return L"convert fail";
@@ -103,7 +104,7 @@ ToolError PreviewMgr::Convert(const std::wstring& srcPath, const std::wstring& t
 std::wstring PreviewMgr::MakeTargetPath(const std::wstring& ext) {
     const std::wstring name =
         L"tirvo_" + std::to_wstring(static_cast<long long>(std::time(nullptr))) + L"_" + randByte(4) + ext;
-    return JoinPath({workTempDir, name});
+    return JoinPath({folder_, name});
 }
 
 std::wstring PreviewMgr::Get(const std::wstring& srcPath, int rotate, bool noEnlarge,

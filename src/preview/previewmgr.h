@@ -10,6 +10,7 @@
 
 #include "convert/convsettings.h"
 #include "convert/imagetool.h"
+#include "convert/toolplace.h"
 
 struct PreviewData {
     std::wstring SrcPath;
@@ -21,6 +22,9 @@ struct PreviewData {
 
 class PreviewMgr {
 public:
+    // Previews made with the tool given, their files in the folder given.
+    PreviewMgr(ToolPlace tool, std::wstring folder) : tool_(std::move(tool)), folder_(std::move(folder)) {}
+
     // A preview file for the source at that rotation, not enlarged when
     // noEnlarge, made when there is none yet. With an output shape whose size
     // limit is in force, the preview is that output, as it will come out. The path is returned even when making the file failed. The lock is
@@ -28,7 +32,7 @@ public:
     // file made for the cleared entry is removed when the run ends.
     std::wstring Get(const std::wstring& srcPath, int rotate, bool noEnlarge = false,
                      const std::optional<OutputShape>& limited = std::nullopt);
-    // A new file path in workTempDir for the extension (with its dot, or empty).
+    // A new file path in the previews' folder for the extension (with its dot, or empty).
     std::wstring MakeTargetPath(const std::wstring& ext);
     // The preview conversion: 1024 pixels wide at quality 75; a narrower
     // source keeps its width when noEnlarge. With an output shape whose size
@@ -44,6 +48,8 @@ public:
     std::vector<PreviewData> Entries();
 
 private:
+    const ToolPlace tool_;
+    const std::wstring folder_;
     std::mutex mutex_;
     std::vector<PreviewData> List;
 };
@@ -56,10 +62,10 @@ std::wstring previewExtension(const std::wstring& srcPath, bool limited = false)
 // True for the names MakeTargetPath gives.
 bool isPreviewFileName(const std::wstring& name);
 
-// Deletes preview files of this program's naming in workTempDir that an
+// Deletes preview files of this program's naming in the folder that an
 // earlier run, cut short, left behind, once older than the given age: younger
 // ones may belong to another copy of the program still running.
-void removeStalePreviewFiles(std::chrono::seconds olderThan);
+void removeStalePreviewFiles(const std::wstring& folder, std::chrono::seconds olderThan);
 
 std::vector<std::wstring> previewConvertArgs(const std::wstring& src, const std::wstring& dst, int rotate,
                                              bool noEnlarge = false);

@@ -44,19 +44,17 @@ bool sameTime(FILETIME a, FILETIME b) { return CompareFileTime(&a, &b) == 0; }
 
 class ExtractTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        workTempDir = dir / L"tirvo";
-        magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
-        makeDirAll(workTempDir);
-    }
+    void SetUp() override { makeDirAll(workFolder); }
     TempDir dir;
+    std::wstring workFolder = dir / L"tirvo";
+    ToolPlace tool{JoinPath({workFolder, L"magick_x64.exe"})};
 };
 
 TEST_F(ExtractTest, CarriedToolIsTheOneBuiltFromThePinnedSources) {
-    const auto tool = magickExeData();
+    const auto carried = magickExeData();
     const std::string built = readFile(JoinPath({exeDir(), L"..", L"_assets", L"magick_x64.exe"}));
-    ASSERT_EQ(tool.size(), built.size());
-    EXPECT_EQ(sha256Hex(tool), sha256Hex(bytes(built)));
+    ASSERT_EQ(carried.size(), built.size());
+    EXPECT_EQ(sha256Hex(carried), sha256Hex(bytes(built)));
 }
 
 // The numbers of a version "A.B.C" after the text that leads it, or none.
@@ -67,15 +65,15 @@ std::optional<std::array<int, 3>> versionAfter(const std::string& text, const st
 }
 
 TEST_F(ExtractTest, CarriedToolIsACurrentImageMagickWithOnlyTheProgramsCodecs) {
-    extractMagick();
-    const std::string version = runCapture(magickPath, {L"-version"});
+    extractMagick(tool);
+    const std::string version = runCapture(tool.exe, {L"-version"});
     const auto magick = versionAfter(version, "ImageMagick ");
     ASSERT_TRUE(magick) << version;
     EXPECT_GE(*magick, (std::array<int, 3>{7, 1, 1})) << version;
     // 16 bits a channel, so that a 16-bit PNG keeps them.
     EXPECT_NE(version.find(" Q16-HDRI "), std::string::npos) << version;
     // The WebP decoder of CVE-2023-4863 was mended in libwebp 1.3.2.
-    const std::string formats = runCapture(magickPath, {L"-list", L"format"});
+    const std::string formats = runCapture(tool.exe, {L"-list", L"format"});
     const auto webp = versionAfter(formats, "libwebp ");
     ASSERT_TRUE(webp) << formats;
     EXPECT_GE(*webp, (std::array<int, 3>{1, 3, 2})) << formats;
@@ -84,46 +82,46 @@ TEST_F(ExtractTest, CarriedToolIsACurrentImageMagickWithOnlyTheProgramsCodecs) {
     // JNG is the PNG coder's JPEG-in-PNG, made of the two libraries.
     EXPECT_EQ(delegates[1].str(), " jng jpeg lcms png webp zlib") << version;
     // Every coder is built in; the tool loads none from elsewhere.
-    EXPECT_EQ(runCapture(magickPath, {L"-list", L"module"}), "");
+    EXPECT_EQ(runCapture(tool.exe, {L"-list", L"module"}), "");
 }
 
 TEST_F(ExtractTest, WritesTheToolByteIdenticalAndThePolicyBesideIt) {
-    extractMagick();
-    const std::string written = readFile(magickPath);
-    const auto tool = magickExeData();
-    ASSERT_EQ(written.size(), tool.size());
-    EXPECT_EQ(std::memcmp(written.data(), tool.data(), tool.size()), 0);
-    EXPECT_EQ(readFile(workTempDir + L"\\policy.xml"), kMagickPolicy);
-    EXPECT_EQ(listFiles(workTempDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
+    extractMagick(tool);
+    const std::string written = readFile(tool.exe);
+    const auto carried = magickExeData();
+    ASSERT_EQ(written.size(), carried.size());
+    EXPECT_EQ(std::memcmp(written.data(), carried.data(), carried.size()), 0);
+    EXPECT_EQ(readFile(workFolder + L"\\policy.xml"), kMagickPolicy);
+    EXPECT_EQ(listFiles(workFolder), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
         << "no temporary file is left behind";
-    const DWORD attrs = GetFileAttributesW(magickPath.c_str());
+    const DWORD attrs = GetFileAttributesW(tool.exe.c_str());
     EXPECT_FALSE(attrs & FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(ExtractTest, IntactToolIsNotRewritten) {
-    extractMagick();
-    const FILETIME first = lastWriteTime(magickPath);
+    extractMagick(tool);
+    const FILETIME first = lastWriteTime(tool.exe);
     Sleep(1100);
-    extractMagick();
-    EXPECT_TRUE(sameTime(first, lastWriteTime(magickPath)));
+    extractMagick(tool);
+    EXPECT_TRUE(sameTime(first, lastWriteTime(tool.exe)));
 }
 
 TEST_F(ExtractTest, TruncatedOrEmptyToolIsReplaced) {
     for (const std::string& damaged : {std::string(), std::string("MZ partial")}) {
-        writeFile(magickPath, damaged);
-        extractMagick();
-        EXPECT_EQ(fileSize(magickPath), magickExeData().size()) << "left " << damaged.size() << " bytes";
+        writeFile(tool.exe, damaged);
+        extractMagick(tool);
+        EXPECT_EQ(fileSize(tool.exe), magickExeData().size()) << "left " << damaged.size() << " bytes";
     }
 }
 
 TEST_F(ExtractTest, AlteredPolicyIsRestored) {
-    extractMagick();
-    const std::wstring policy = workTempDir + L"\\policy.xml";
+    extractMagick(tool);
+    const std::wstring policy = workFolder + L"\\policy.xml";
     writeFile(policy, "<policymap></policymap>");
-    extractMagick();
+    extractMagick(tool);
     EXPECT_EQ(readFile(policy), kMagickPolicy);
     DeleteFileW(policy.c_str());
-    extractMagick();
+    extractMagick(tool);
     EXPECT_EQ(readFile(policy), kMagickPolicy);
 }
 
@@ -141,7 +139,7 @@ void makeOld(const std::wstring& path) {
 }
 
 TEST_F(ExtractTest, StaleLeftoversOfInterruptedWritesAndRunsAreRemoved) {
-    extractMagick();
+    extractMagick(tool);
     struct Case {
         std::wstring name;
         bool old, removed;
@@ -160,20 +158,20 @@ TEST_F(ExtractTest, StaleLeftoversOfInterruptedWritesAndRunsAreRemoved) {
         {L"tirvo_1689587000_3fa2b4c1.JPG", true, false},  // a preview of another run
     };
     for (const auto& c : cases) {
-        const std::wstring path = workTempDir + L"\\" + c.name;
+        const std::wstring path = workFolder + L"\\" + c.name;
         writeFile(path, std::string(1000, 'p'));
         if (c.old) makeOld(path);
-        extractMagick();
+        extractMagick(tool);
         EXPECT_EQ(fileExists(path), !c.removed) << win32::Narrow(c.name) << (c.old ? " old" : " young");
         DeleteFileW(path.c_str());
     }
-    EXPECT_EQ(listFiles(workTempDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
+    EXPECT_EQ(listFiles(workFolder), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
 }
 
 TEST_F(ExtractTest, MissingFolderLeavesNothingAndDoesNotCrash) {
-    magickPath = dir / L"no\\such\\folder\\magick_x64.exe";
-    extractMagick();
-    EXPECT_FALSE(fileExists(magickPath));
+    tool.exe = dir / L"no\\such\\folder\\magick_x64.exe";
+    extractMagick(tool);
+    EXPECT_FALSE(fileExists(tool.exe));
 }
 
 TEST_F(ExtractTest, AtomicWriteReplacesWholeFiles) {

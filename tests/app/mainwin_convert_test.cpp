@@ -218,7 +218,7 @@ TEST(MainWinConvert, EveryFormatSizeAndNamingPartThroughTheWindow) {
         {L"rd", 0, Resize::Height20, true, false, true, {L"", L"q", L"", L"q", L""}},
     };
 
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         HWND main = w.Builder().Window()->Handle();
@@ -468,9 +468,9 @@ TEST(MainWinConvert, APhotoTurnedByALongOrientationComesOutAtTheSizeOfTheWholeDe
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     writeFile(root / L"plain.bmp", fineDetailBmp(8000, 2000));
-    ASSERT_FALSE(qualityConvertImage(root / L"plain.bmp", root / L"plain.jpg", 90, 0).has_value());
+    ASSERT_FALSE(qualityConvertImage(testTool(), root / L"plain.bmp", root / L"plain.jpg", 90, 0).has_value());
     writeFile(src + L"\\tall.jpg", withExifFields(readFile(root / L"plain.jpg"), false, {{0x0112, 4, {6}}}));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         const HWND main = w.Builder().Window()->Handle();
@@ -498,7 +498,7 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheScanRuns) {
     TempDir root;
     const int files = makeManyImageNames(root.path(), 80, 50);
     ASSERT_EQ(files, 4000);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
         HWND main = w.Builder().Window()->Handle();
@@ -547,7 +547,7 @@ TEST(MainWinConvert, MouseOnTheMainWindowDoesNothingWhileTheJobRuns) {
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     for (const wchar_t* f : {L"1.jpg", L"2.png", L"3.bmp", L"4.webp"}) writeFile(src + L"\\" + f, "x");
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         HWND main = w.Builder().Window()->Handle();
@@ -625,7 +625,7 @@ TEST(MainWinConvert, SourceFileNamesThroughTheWindow) {
     for (const auto& [name, fixtureName] : {std::pair{L"IMG_0001.jpeg", L"photo.jpg"}, {L"IMG_0001.webp", L"photo.webp"},
                                             {L"바다.png", L"photo.png"}, {L"scan.bmp", L"photo.bmp"}})
         writeFile(src + L"\\" + name, readFile(fixture(fixtureName)));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -668,7 +668,7 @@ TEST(MainWinConvert, TheSourceTreeMirroredWithSourceNamesThroughTheWindow) {
         ASSERT_TRUE(makeDirAll(path.substr(0, path.find_last_of(L'\\'))));
         writeFile(path, readFile(fixture(fixtureName)));
     }
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -719,7 +719,7 @@ TEST(MainWinConvert, OutputsKeepTheirSourcesDatesThroughTheWindow) {
         written[name] = utcTicks(2018, 5, day, 9, 15);
         ASSERT_TRUE(setFileTimes(path, utcTicks(2018, 4, day++, 8, 0), written[name]));
     }
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -754,7 +754,7 @@ TEST(MainWinConvert, ASizeLimitThroughTheWindow) {
     const std::wstring src = root / L"원본";
     ASSERT_TRUE(makeDirAll(src));
     for (const wchar_t* name : {L"camera1.jpg", L"camera2.jpg"}) writeFile(src + L"\\" + name, readFile(fixture(name)));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);

@@ -60,7 +60,7 @@ TEST(MainWinList, DeletingRowsKeepsTheRestInOrderAndPreviewsTheRightRow) {
         {{0, 4}, true, names({1, 2, 3, 5, 6, 7, 8, 9}), 0, -2},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, {}, -1, -2},
     };
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.selected.size());
@@ -99,7 +99,7 @@ TEST(MainWinList, PrefixesGoToTheSelectedOrTheCheckedRows) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         ScreenWatcher watcher(w.Builder().Window()->Handle());
         w.useSourceFolder(folder);
@@ -168,7 +168,7 @@ TEST(MainWinList, TurnsStayWithinAWholeTurnAndTheTableKeepsTheFocus) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(folder);
         const HWND lv = w.Ui().sourceTable->hwndNormalLV;
@@ -252,7 +252,7 @@ TEST(MainWinList, PickCheckPrefixTurnAndConvertTheWholeWay) {
     std::map<std::wstring, std::string> before;
     for (const wchar_t* f : {L"\\halves.png", L"\\photo.jpg", L"\\b\\photo.webp"}) before[f] = readFile(src + f);
     const std::wstring out = root / L"out";
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring& title) {
         return std::optional<std::wstring>(title == L"원본경로 선택" ? src : out);
     };
@@ -341,7 +341,7 @@ TEST(MainWinList, EveryCommandLeavesTheTableShowingTheRowsAsTheyAre) {
     useRealMagick();
     TempDir root;
     const std::wstring folder = tenPhotos(root);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(folder);
         const HWND lv = w.Ui().sourceTable->hwndNormalLV;

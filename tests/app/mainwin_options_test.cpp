@@ -59,7 +59,7 @@ TEST(MainWinOptions, NotEnlargingKeepsASmallImageAndStillShrinksALargeOnePreview
     // The scan lists them by name: the large one first.
     writeFile(src + L"\\a_large.png", readFile(fixture(L"red800x400.png")));
     writeFile(src + L"\\b_small.png", readFile(fixture(L"red100x100.png")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(src);
         ASSERT_EQ(w.SourceList().RowCount(), 2);
@@ -114,7 +114,7 @@ TEST(MainWinOptions, LeavingMetadataOutRemovesPlaceCameraAndCommentAndKeepsTheCo
     ASSERT_NE(source.find(kTestComment), std::string::npos) << source;
     ASSERT_NE(source.find(kTestProfileName), std::string::npos) << source;
 
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(src);
         ASSERT_EQ(w.SourceList().RowCount(), 1);
@@ -172,7 +172,7 @@ TEST(MainWinOptions, TheSendToBoxShowsAddsReplacesAndRemovesTheShortcut) {
     const std::wstring exe = executablePath();
     // A shortcut left by another copy of the program.
     ASSERT_TRUE(addSendToShortcut(sendTo, root / L"old\\TiRVO.exe").has_value());
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.sendToFolderOf = [&] { return sendTo; };
     runMain(w, [&] {
         EXPECT_FALSE(w.Ui().sendToCheck->Checked()) << "another copy's shortcut is not ours";
@@ -186,7 +186,7 @@ TEST(MainWinOptions, TheSendToBoxShowsAddsReplacesAndRemovesTheShortcut) {
         EXPECT_TRUE(fileExists(sendTo + L"\\TiRVO.lnk"));
     });
     // The next start shows it as it is.
-    MainWin again;
+    MainWin again(testWorkPaths());
     again.sendToFolderOf = [&] { return sendTo; };
     runMain(again, [&] { EXPECT_TRUE(again.Ui().sendToCheck->Checked()); });
     EXPECT_EQ(listFiles(sendTo), std::vector<std::wstring>{L"TiRVO.lnk"}) << "nothing else written there";
@@ -196,7 +196,7 @@ TEST(MainWinOptions, ASendToFolderThatCannotTakeTheShortcutIsNamedAndTheBoxStays
     Watchdog watchdog(60);
     TempDir root;
     writeFile(root / L"SendTo", "a file, not a folder");
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.sendToFolderOf = [&] { return root / L"SendTo"; };
     runMain(w, [&] {
         ScreenWatcher watcher(w.Builder().Window()->Handle());
@@ -223,7 +223,7 @@ TEST(MainWinOptions, FilesAndAFolderSentToTheShortcutsTargetAreListed) {
     // on its command line.
     const std::wstring target = shortcutTarget(sendTo + L"\\TiRVO.lnk");
     ASSERT_EQ(foldPathCase(target), foldPathCase(programPath()));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = startPathsOf(L"\"" + target + L"\" \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\" \"" +
                                 root / L"photos" + L"\"");
     runMain(w, [&] {

@@ -52,7 +52,7 @@ TEST(MainWinPreview, TheViewShowsTheImageAsItWillComeOutTurned) {
     makeDirAll(folder);
     writeFile(folder + L"\\halves.png", readFile(fixture(L"redleft.png")));
     writeFile(folder + L"\\disc.webp", readFile(fixture(L"disc.webp")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(folder);
         ASSERT_EQ(w.SourceList().RowCount(), 2);
@@ -86,7 +86,7 @@ TEST(MainWinPreview, RowsShownAlreadyAreNotLoadedAgainAndSelectionsPreviewTheirM
     makeDirAll(folder);
     const std::string photo = readFile(fixture(L"photo.jpg"));
     for (int i = 0; i < 8; ++i) writeFile(folder + L"\\" + std::to_wstring(i) + L".jpg", photo);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(folder);
         const HWND lv = w.Ui().sourceTable->hwndNormalLV;
@@ -152,7 +152,7 @@ TEST(MainWinPreview, ASourceTheToolCannotReadLeavesTheViewEmptyAndIsNotRetried) 
             if (row[0] == "start") ++n;
         return n;
     };
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.useSourceFolder(folder);
         clickRow(w.Ui().sourceTable, 0);
@@ -175,9 +175,9 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
     useFakeMagick(log);
     // The stand-in takes as long as a very large photo would.
     EnvironmentOverride slow(L"FAKE_MAGICK_SLEEP_MS", std::wstring(L"2500"));
-    const std::wstring saved = workTempDir;
-    workTempDir = root / L"temp";
-    ASSERT_TRUE(makeDirAll(workTempDir));
+    WorkPaths paths = testWorkPaths();
+    paths.workFolder = root / L"temp";
+    ASSERT_TRUE(makeDirAll(paths.workFolder));
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     writeFile(src + L"\\huge.jpg", readFile(fixture(L"photo.jpg")));
@@ -186,7 +186,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         for (const auto& row : readFakeLog(log)) n += row[0] == what;
         return n;
     };
-    MainWin w;
+    MainWin w(paths);
     w.startPaths = {src};
     runMain(w, [&] {
         const HWND main = w.Builder().Window()->Handle();
@@ -219,8 +219,7 @@ TEST(MainWinPreview, ResetWhileAPreviewIsMadeAnswersAtOnceAndLeavesNoPreviewFile
         pumpUntil([&] { return asked.load(); }, 10000);
         asker.join();
         EXPECT_LT(worst.load(), 100u);
-        EXPECT_TRUE(listFiles(workTempDir).empty()) << "the abandoned preview's file is removed";
+        EXPECT_TRUE(listFiles(paths.workFolder).empty()) << "the abandoned preview's file is removed";
         EXPECT_EQ(w.Ui().previewView->Image(), nullptr) << "nothing of the old list is shown";
     });
-    workTempDir = saved;
 }

@@ -182,7 +182,7 @@ TEST(MainWinProgress, TheDialogShowsTheCountAndTheImageAndEndsAtTheTotal) {
     useRealMagick();
     TempDir root;
     writePhotos(root / L"src", 6);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {root / L"src"};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
@@ -221,7 +221,7 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
     // A tool folder of its own: tests running beside it leave theirs in the shared one.
     useRealMagickIn(root / L"tool");
     writePhotos(root / L"src", 10);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {root / L"src"};
     runMain(w, [&] {
         ASSERT_EQ(w.SourceList().RowCount(), 10);
@@ -254,7 +254,7 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
             EXPECT_EQ(files.size(), static_cast<size_t>(converted)) << ::testing::PrintToString(files);
             for (const auto& f : files) EXPECT_EQ(identify(job + L"\\" + f), "WEBP 4000 3000") << win32::Narrow(f);
             EXPECT_EQ(toolProcessesAlive(), 0);
-            for (const auto& f : listFiles(JoinPath({magickPath, L".."})))
+            for (const auto& f : listFiles(testTool().Folder()))
                 EXPECT_FALSE(f.starts_with(L"tirvo_out_")) << "no temporary output left: " << win32::Narrow(f);
             EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
             for (size_t i = 0; i < w.Ui().commandButtons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.Ui().commandButtons[i]->Handle())) << i;
@@ -295,7 +295,7 @@ TEST(MainWinProgress, TheTaskbarButtonFollowsTheJobPausesForTheQuestionTurnsRedA
     ASSERT_TRUE(makeDirAll(root / L"out\\bar"));
     writeFile(root / L"out\\bar\\bar.png", "mine");
     std::vector<std::string> calls;
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     w.taskbar = [&](HWND) { return std::make_unique<TaskbarRecorder>(calls); };
     runMain(w, [&] {

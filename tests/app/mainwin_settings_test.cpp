@@ -67,7 +67,7 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
     RECT placed{};
     int leftPane = 0;
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         runMain(w, [&] {
             // A first start: the defaults.
@@ -104,7 +104,7 @@ TEST(MainWinSettings, WhatTheUserSetIsThereAtTheNextStart) {
     }
     ASSERT_TRUE(fileExists(file)) << "written when the window closed";
 
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.settingsFile = file;
     runMain(w, [&] {
         ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000)) << "the source folder scanned";
@@ -154,7 +154,7 @@ TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
     kept.quality = 50;
     ASSERT_TRUE(saveSettings(file, kept));
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         runMain(w, [&] {
             pumpFor(200);
@@ -167,7 +167,7 @@ TEST(MainWinSettings, AGoneFolderIsNotUsedAndAFolderGivenAtStartWins) {
 
     kept.sourceFolder = root.path();
     ASSERT_TRUE(saveSettings(file, kept));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.settingsFile = file;
     w.startPaths = {given};
     runMain(w, [&] {
@@ -196,7 +196,7 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
 
     // The drive is not there: nothing shown, nothing forgotten.
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         runMain(w, [&] {
             pumpFor(200);
@@ -213,7 +213,7 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
     kept.sourceFolder = photos;
     ASSERT_TRUE(saveSettings(file, kept));
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         w.startPaths = {root / L"one.png"};
         runMain(w, [&] {
@@ -229,7 +229,7 @@ TEST(MainWinSettings, FoldersNotShownAtStartAreKeptUntilTheUserChangesTheirField
 
     // Fields the user empties are emptied.
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         runMain(w, [&] {
             ASSERT_TRUE(pumpUntil([&] { return w.SourceList().RowCount() == 1; }, 10000));
@@ -263,7 +263,7 @@ TEST(MainWinSettings, RememberedFoldersThatDoNotAnswerAreNamedAndNeitherWaitedFo
     };
     std::vector<std::wstring> seen;
     {
-        MainWin w;
+        MainWin w(testWorkPaths());
         w.settingsFile = file;
         w.folderThere = folderThere;
         ScreenWatcher watcher(nullptr);

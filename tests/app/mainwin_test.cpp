@@ -30,7 +30,7 @@ using namespace testing_support;
 
 TEST(MainWin, ComposesEveryCaptionPresetAndDefault) {
     Watchdog watchdog(60);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         HWND h = w.Builder().Window()->Handle();
         wchar_t title[128];
@@ -93,7 +93,7 @@ TEST(MainWin, PickedSourceFolderListsItsImagesInByteOrder) {
     for (const wchar_t* f : {L"a.jpg", L"B.JPEG", L"c.Webp", L"d.gif", L"e.tif", L"f", L"x.png.bak", L"x.bak.png",
                              L"Z.jpg", L"pics.jpg\\in.png", L"사진.png", L"빈 칸.bmp", L"sub\\deeper\\q.PNG"})
         writeFile(root / f, readFile(fixture(L"photo.jpg")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     std::vector<std::wstring> asked;
     std::optional<std::wstring> answer = root.path();
     w.pickFolder = [&](const std::wstring& title) {
@@ -132,7 +132,7 @@ TEST(MainWin, PickedSourceFolderListsItsImagesInByteOrder) {
 
 TEST(MainWin, ResizeModePresetsPathsAndReset) {
     Watchdog watchdog(60);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         // A preset while no mode is recorded changes nothing.
         ASSERT_FALSE(w.Ui().widthPresets->SetCurrentIndex(8));
@@ -199,7 +199,7 @@ TEST(MainWin, ResizeModePresetsPathsAndReset) {
 TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
     Watchdog watchdog(90);
     TempDir root;
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         HWND main = w.Builder().Window()->Handle();
         ScreenWatcher watcher(main);
@@ -250,7 +250,7 @@ TEST(MainWin, StartChecksShowTheirMessagesInOrderWithTheirOwners) {
 TEST(MainWin, EmptyListStillCreatesTheJobFolderAndSaysSo) {
     Watchdog watchdog(60);
     TempDir root;
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         ScreenWatcher watcher(w.Builder().Window()->Handle());
         typeText(w.Ui().workNameEdit, L"빈 작업");
@@ -279,7 +279,7 @@ struct ConvCase {
 TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
     Watchdog watchdog(240);
     useRealMagick();
-    const std::wstring realTool = magickPath;
+    const std::wstring realTool = testTool().exe;
     TempDir root;
     const std::wstring src = root / L"원본";
     ASSERT_TRUE(makeDirAll(src + L"\\beach"));
@@ -295,7 +295,13 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
         {1, 1, false, true, false, "WEBP 32 16", L".webp"},
         {2, 2, true, false, true, "PNG 40 20", L".png"},
     };
-    MainWin w;
+    // The window's tool is the stand-in, which hands every run to the real
+    // tool; the first job's runs wait for the close to be tried first.
+    useFakeMagick(root / L"tool.log");
+    const WorkPaths standIn = testWorkPaths();
+    useRealMagick();
+    const EnvironmentOverride thenRun(L"FAKE_MAGICK_THEN_RUN", realTool);
+    MainWin w(standIn);
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     runMain(w, [&] {
         {
@@ -329,12 +335,8 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 // The first job's tool waits for the close to be tried, then
                 // does the real work: the close certainly meets a job at work.
                 const std::wstring gate = root / L"close tried";
-                std::optional<EnvironmentOverride> waitFor, thenRun;
-                if (n == 0) {
-                    useFakeMagick(root / L"tool.log");
-                    waitFor.emplace(L"FAKE_MAGICK_WAIT_FOR", gate);
-                    thenRun.emplace(L"FAKE_MAGICK_THEN_RUN", realTool);
-                }
+                std::optional<EnvironmentOverride> waitFor;
+                if (n == 0) waitFor.emplace(L"FAKE_MAGICK_WAIT_FOR", gate);
                 ScreenWatcher watcher(w.Builder().Window()->Handle(), L"변환중...", IDOK,
                                       [&] { writeFile(gate, "tried"); });
                 click(button(w, L"변환시작"));
@@ -345,7 +347,6 @@ TEST(MainWin, ConvertsThePickedFolderToEachFormatAndMode) {
                 EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{allConverted(3, job)});
                 if (n == 0) {
                     EXPECT_TRUE(fileExists(gate)) << "the job waited for the close";
-                    useRealMagick();
                 }
             }
             EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
@@ -378,7 +379,7 @@ TEST(MainWin, FailedImagesAreNamedAfterTheProgressDialogCloses) {
     writeFile(root / L"truncated.png", png.substr(0, png.size() / 2));
     writeFile(root / L"text.png", "this is text, not an image");
     writeFile(root / L"vector.jpg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -413,7 +414,7 @@ TEST(MainWin, CraftedWebpFilesOfTheHuffmanOverflowKindFailCleanlyInThePreviewAnd
         writeFile(root / (L"crafted" + std::to_wstring(v) + L".webp"), craftedHuffmanOverflowWebp(v));
     writeFile(root / L"control.webp", craftedControlWebp());
     writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -499,8 +500,8 @@ TEST(MainWin, ImagesClaimingFarMorePixelsThanTheirFilesCarryAreNamedAsTooLargeWi
     writeFile(root / L"bomb.jpg", withClaimedJpegSize(readFile(fixture(L"photo.jpg")), 20000, 20000));
     writeFile(root / L"bomb.png", blackPng(20000, 20000));
     writeFile(root / L"good.jpg", readFile(fixture(L"photo.jpg")));
-    TemporaryFilesWatch watch({workTempDir, userTempDir()});
-    MainWin w;
+    TemporaryFilesWatch watch({testWorkFolder(), userTempDir()});
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(root.path()); };
     runMain(w, [&] {
         click(w.Ui().pickSourceButton);
@@ -536,7 +537,7 @@ TEST(MainWin, FolderDroppedOnTheWindowIsTakenAsTheSourceFolder) {
     TempDir root;
     writeFile(root / L"dropped.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"file.jpg", readFile(fixture(L"photo.jpg")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         // A file alone is not a source folder.
         SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({root / L"file.jpg"})), 0);
@@ -555,7 +556,7 @@ TEST(MainWin, DropsWhileAFolderIsScannedAreTakenInTurnOnceTheScanHasEnded) {
     writeFile(root / L"first\\a.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"second\\c.webp", readFile(fixture(L"photo.webp")));
     writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         const HWND main = w.Builder().Window()->Handle();
         // Queued before the scan starts, so they come while its dialog holds
@@ -578,7 +579,7 @@ TEST(MainWin, FoldersAndFilesDroppedTogetherMakeTheListInTheirOrder) {
     writeFile(root / L"two\\b.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"c.bmp", readFile(fixture(L"photo.bmp")));
     writeFile(root / L"listed.webp", readFile(fixture(L"photo.webp")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         w.addSourceImages({root / L"listed.webp"});
         SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES,
@@ -596,7 +597,7 @@ TEST(MainWin, DroppedImageFilesAreAddedOnceAndOtherKindsNamed) {
     writeFile(root / L"b.png", readFile(fixture(L"photo.png")));
     writeFile(root / L"notes.txt", "notes");
     writeFile(root / L"readme.md", "read me");
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         const HWND main = w.Builder().Window()->Handle();
         ScreenWatcher watcher(main);
@@ -625,7 +626,7 @@ TEST(MainWin, ImageFilesGivenAtStartAreListed) {
     writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"two.webp", readFile(fixture(L"photo.webp")));
     const std::wstring commandLine = L"TiRVO.exe \"" + root / L"one.jpg" + L"\" \"" + root / L"two.webp" + L"\"";
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = startPathsOf(commandLine);
     runMain(w, [&] {
         EXPECT_EQ(shownRows(w.Ui().sourceTable), (std::vector<std::wstring>{root.path() + L"\\one.jpg", root.path() + L"\\two.webp"}));
@@ -650,7 +651,7 @@ TEST(MainWin, EveryPathGivenAtStartCountsInItsOrderAndWhatIsLeftOutIsNamed) {
     }
     EXPECT_EQ(paths, (std::vector<std::wstring>{root / L"a.jpg", root / L"photos", root / L"notes.txt", root / L"more",
                                                 root / L"missing.png", root / L"photos\\p1.png"}));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = paths;
     // Watching from before the window shows: the paths are taken first.
     ScreenWatcher watcher(nullptr);
@@ -675,7 +676,7 @@ TEST(MainWin, ADroppedFolderOfSixHundredCharactersIsScanned) {
     for (int i = 0; deep.size() < 600; ++i) deep += L"\\folder_" + std::to_wstring(i) + L"_" + std::wstring(40, L'x');
     ASSERT_TRUE(makeDirAll(deep));
     writeFile(deep + L"\\deep.png", readFile(fixture(L"photo.png")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         SendMessageW(w.Builder().Window()->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({deep})), 0);
         EXPECT_EQ(w.Ui().sourceFolder->Text(), deep);
@@ -689,7 +690,7 @@ TEST(MainWin, FolderGivenAtStartIsTakenAsTheSourceFolder) {
     TempDir root;
     writeFile(root / L"one.jpg", readFile(fixture(L"photo.jpg")));
     writeFile(root / L"two.txt", "x");
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {root.path()};
     runMain(w, [&] {
         EXPECT_EQ(w.Ui().sourceFolder->Text(), root.path());
@@ -744,7 +745,7 @@ int textWidth(HWND control) {
 
 TEST(MainWin, EveryControlFitsAScreenOf1024By768WithNothingCutOrOverlapping) {
     Watchdog watchdog(60);
-    MainWin w;
+    MainWin w(testWorkPaths());
     runMain(w, [&] {
         HWND main = w.Builder().Window()->Handle();
         ASSERT_EQ(GetDpiForWindow(main), 96u);

@@ -73,7 +73,7 @@ TEST(MainWinUserFiles, FilesInTheWayAreReplacedKeptOrLeftAsTheUserAnswers) {
     writeFile(job + L"\\notes.txt", "kept");
     const auto before = snapshot(job);
 
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.pickFolder = [&](const std::wstring&) { return std::optional<std::wstring>(src); };
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };
@@ -136,7 +136,7 @@ TEST(MainWinUserFiles, AFolderGivenRelativeToWhereTheProgramStartedConverts) {
     }
     ASSERT_EQ(start, std::vector<std::wstring>{pics});
 
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = start;
     runMain(w, [&] {
         ASSERT_EQ(w.SourceList().RowCount(), 3);
@@ -158,7 +158,7 @@ TEST(MainWinUserFiles, ARelativeTargetIsRefusedBeforeAnythingIsCreated) {
     const std::wstring here = root / L"here";
     ASSERT_TRUE(makeDirAll(here));
     CurrentFolder current(here);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     runMain(w, [&] {
         typeText(w.Ui().workNameEdit, L"job");
@@ -180,7 +180,7 @@ TEST(MainWinUserFiles, APastedWidthWithDecimalsConvertsToTheWidthShown) {
     const std::wstring src = root / L"src";
     ASSERT_TRUE(makeDirAll(src));
     writeFile(src + L"\\a.jpg", readFile(fixture(L"photo.jpg")));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     runMain(w, [&] {
         click(w.Ui().byWidthRadio);
@@ -214,7 +214,7 @@ TEST(MainWinUserFiles, AnUnreachableTargetIsNamedWithinSecondsAndNothingIsCreate
     writeFile(src + L"\\b.png", readFile(fixture(L"photo.png")));
     const std::wstring log = root / L"tool.log";
     useFakeMagick(log);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     runMain(w, [&] {
         ASSERT_EQ(w.SourceList().RowCount(), 2);
@@ -251,7 +251,7 @@ TEST(MainWinUserFiles, APngNamingAnotherFileGivesNoOutputHoldingItsBytes) {
     const std::string png = readFile(fixture(L"photo.png"));
     writeFile(src + L"\\crafted.png", withPngText(png, "tEXt", "profile", win32::Narrow(root / L"secret.txt")));
     writeFile(src + L"\\good.png", png);
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     runMain(w, [&] {
         ASSERT_EQ(w.SourceList().RowCount(), 2);
@@ -279,7 +279,7 @@ TEST(MainWinUserFiles, TheJobFolderOfferedAtTheEndIsExactlyTheJobsWhateverItsNam
     writeFile(src + L"\\a.png", readFile(fixture(L"photo.png")));
     // Beside the job folder, the folder an unquoted comma would open.
     ASSERT_TRUE(makeDirAll(root / L"out\\trip"));
-    MainWin w;
+    MainWin w(testWorkPaths());
     w.startPaths = {src};
     std::vector<std::wstring> opened;
     w.openFolder = [&](const std::wstring& folder) { opened.push_back(folder); };

@@ -15,6 +15,7 @@
 #include "convert/convjob.h"
 #include "win32/process.h"
 #include "convert/imagetool.h"
+#include "convert/toolpolicy.h"
 #include "support/testsupport.h"
 #include "base/error.h"
 #include "win32/text.h"
@@ -97,6 +98,7 @@ class FakeJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useFakeMagick(log);
+        settings.tool = testTool();
         settings.targetPath = dir / L"out\\trip";
         settings.workName = L"trip";
         settings.hasCount = true;
@@ -152,6 +154,49 @@ TEST_F(FakeJobTest, LargePhotosRunAlone) {
     EXPECT_EQ(toolRuns(log).size(), 3u);
     EXPECT_EQ(listFiles(settings.targetPath),
               (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg", L"0003_trip.jpg"}));
+}
+
+TEST_F(FakeJobTest, TwoJobsSideBySideEachRunTheToolTheyAreGiven) {
+    // Each job's tool: a copy of the stand-in in a folder of its own, with
+    // the policy beside it; a small image and a large photo each.
+    TestJob jobs[2] = {settings, settings};
+    for (int n = 0; n < 2; ++n) {
+        TestJob& job = jobs[n];
+        const std::wstring own = L"job" + std::to_wstring(n);
+        const std::wstring folder = dir / (own + L"tool");
+        ASSERT_TRUE(makeDirAll(folder));
+        job.tool.exe = folder + L"\\magick_x64.exe";
+        ASSERT_TRUE(CopyFileW(settings.tool.exe.c_str(), job.tool.exe.c_str(), FALSE));
+        ASSERT_TRUE(writeFileAtomically(magickPolicyPath(job.tool), magickPolicyBytes()));
+        job.results = std::make_shared<ConvResults>();
+        job.workers = std::make_shared<std::atomic<int>>(0);
+        job.targetPath = dir / (own + L"out\\trip");
+        ASSERT_TRUE(makeDirAll(job.targetPath));
+        writeFile(dir / (own + L"big.png"), grayPng(4000, 3000, 1));
+        job.items = {item(dir.path(), own + L"small.jpg"), item(dir.path(), own + L"big.png")};
+    }
+    {
+        std::jthread first([&] { run(jobs[0]); }), second([&] { run(jobs[1]); });
+    }
+    for (const TestJob& job : jobs) {
+        EXPECT_EQ(reasons(job), std::vector<ItemReason>(2, ItemReason::Converted));
+        EXPECT_EQ(listFiles(job.targetPath), (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg"}));
+        EXPECT_EQ(listFiles(job.tool.Folder()), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
+            << "nothing left beside the tool";
+    }
+    // Every run started in the folder of its own job's tool, and wrote there.
+    size_t runs = 0;
+    for (const auto& row : readFakeLog(log)) {
+        if (row.size() < 4 || row[0] != "start") continue;
+        ++runs;
+        const int n = row[2].find("job1") != std::string::npos;
+        EXPECT_EQ(row[2].find(n ? "job0" : "job1"), std::string::npos) << "one job's images in a run: " << row[2];
+        EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(row[3])}), jobs[n].tool.Folder())) << row[3];
+        EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(splitLoggedArgs(row[2]).back()), L".."}),
+                                         jobs[n].tool.Folder()))
+            << row[2];
+    }
+    EXPECT_EQ(runs, 4u) << "each job's large photo runs alone";
 }
 
 TEST_F(FakeJobTest, PhotosDecodedAtASmallerScaleAreCostedByWhatIsDecodedAndShareRuns) {
@@ -770,6 +815,7 @@ class RealJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useRealMagick();
+        settings.tool = testTool();
         settings.workName = L"trip";
         settings.convQuality = 80;
         settings.threadLimitCnt = 4;
@@ -834,6 +880,7 @@ TEST_F(RealJobTest, OutputNamedLikeASourceNeverOverwritesIt) {
 TEST_F(RealJobTest, SourcesBeyondTheToolsPathLimitConvertAndLeaveNoShortNameBehind) {
     TempDir tool;
     useRealMagickIn(tool.path());
+    settings.tool = testTool();
     std::wstring deep = src;
     while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
     ASSERT_TRUE(makeDirAll(deep));
@@ -893,6 +940,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     // Tiny files declaring canvases far beyond any photo: beyond the width
     // limit, and within it but beyond the memory and disk limits.
     useRealMagickIn(dir / L"tool");
+    settings.tool = testTool();
     writeFile(src + L"\\wide.png", grayPng(100000, 100000, 1));
     writeFile(src + L"\\huge.png", grayPng(60000, 60000, 1));
     settings.items = {item(src, L"wide.png"), item(src, L"huge.png"), item(src, L"photo.jpg")};
@@ -900,7 +948,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     makeDirAll(settings.targetPath);
     settings.workType = ResizeMode::None;
     settings.threadLimitCnt = 1;
-    const std::vector<std::wstring> toolFolderBefore = listFiles(workTempDir);
+    const std::vector<std::wstring> toolFolderBefore = listFiles(testTool().Folder());
     const auto start = std::chrono::steady_clock::now();
     const Reports r = run(settings);
     const auto took = std::chrono::steady_clock::now() - start;
@@ -909,7 +957,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::ImplausibleSize, ItemReason::ImplausibleSize,
                                                           ItemReason::Converted}));
     EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"trip (2).png"});
-    EXPECT_EQ(listFiles(workTempDir), toolFolderBefore) << "no file left in the tool's folder";
+    EXPECT_EQ(listFiles(testTool().Folder()), toolFolderBefore) << "no file left in the tool's folder";
 }
 
 TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
@@ -920,11 +968,12 @@ TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {
     run(settings);
     ASSERT_EQ(reasons(settings), std::vector<ItemReason>{ItemReason::Converted});
     const std::wstring out = settings.targetPath + L"\\trip.png";
-    EXPECT_EQ(runCapture(magickPath, {L"identify", L"-format", L"%z", out}), "16");
+    EXPECT_EQ(runCapture(testTool().exe, {L"identify", L"-format", L"%z", out}), "16");
     // Every pixel as it was: 1024 rows of a gradient take 1024 distinct
     // values, which 8 bits would fold into 256.
-    EXPECT_EQ(runCapture(magickPath, {L"compare", L"-metric", L"AE", fixture(L"deep16.png"), out, dir / L"diff.png"}),
-              "0");
+    EXPECT_EQ(
+        runCapture(testTool().exe, {L"compare", L"-metric", L"AE", fixture(L"deep16.png"), out, dir / L"diff.png"}),
+        "0");
 }
 
 }  // namespace

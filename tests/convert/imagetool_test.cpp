@@ -27,6 +27,7 @@ class FakeToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useFakeMagick(log);
+        tool = testTool();
         useToolCopy(toolDir, &ownPolicy);
     }
     void TearDown() override {
@@ -46,8 +47,8 @@ protected:
     // The stand-in tool copied into a folder of its own, with policy text beside it.
     void useToolCopy(const std::wstring& folder, const std::string* policy) {
         makeDirAll(folder);
-        ASSERT_TRUE(CopyFileW(magickPath.c_str(), (folder + L"\\magick_x64.exe").c_str(), FALSE));
-        magickPath = folder + L"\\magick_x64.exe";
+        ASSERT_TRUE(CopyFileW(tool.exe.c_str(), (folder + L"\\magick_x64.exe").c_str(), FALSE));
+        tool.exe = folder + L"\\magick_x64.exe";
         if (policy) writeFile(folder + L"\\policy.xml", *policy);
     }
     // Lines the stand-in logged at its start: time, arguments, current folder.
@@ -59,6 +60,8 @@ protected:
     }
     TempDir dir;
     std::wstring log = dir / L"tool.log";
+    // The tool the test runs: a copy of the stand-in in a folder of its own.
+    ToolPlace tool;
     std::wstring toolDir = dir / L"tool";
     const std::string ownPolicy = kMagickPolicy;
     std::chrono::milliseconds savedLimit = toolTimeLimit();
@@ -68,7 +71,7 @@ TEST_F(FakeToolTest, PathsWithBlanksAndKoreanReachTheToolAsSingleArguments) {
     const std::wstring src = dir / L"내 사진\\a b.jpg";
     const std::wstring dst = dir / L"결과 폴더\\c d.webp";
     makeDirAll(dir / L"결과 폴더");
-    EXPECT_FALSE(widthConvertImage(src, dst, 800, 75, -90).has_value());
+    EXPECT_FALSE(widthConvertImage(tool, src, dst, 800, 75, -90).has_value());
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     const std::vector<std::string> want = {win32::Narrow(src), "-auto-orient", "-resize", "800", "-quality", "75",
@@ -79,12 +82,12 @@ TEST_F(FakeToolTest, PathsWithBlanksAndKoreanReachTheToolAsSingleArguments) {
 
 TEST_F(FakeToolTest, TheToolWritesAShortNameInItsOwnFolder) {
     const std::wstring dst = dir / L"out.png";
-    EXPECT_FALSE(qualityConvertImage(dir / L"in.jpg", dst, 75, 0).has_value());
+    EXPECT_FALSE(qualityConvertImage(tool, dir / L"in.jpg", dst, 75, 0).has_value());
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     const std::wstring written = win32::Widen(r[0].back());
-    EXPECT_EQ(JoinPath({written, L".."}), JoinPath({magickPath, L".."}));
-    EXPECT_LT(written.size(), JoinPath({magickPath, L".."}).size() + 40);
+    EXPECT_EQ(JoinPath({written, L".."}), tool.Folder());
+    EXPECT_LT(written.size(), tool.Folder().size() + 40);
     EXPECT_EQ(pathExtension(written), L".png") << "the extension gives the format";
     EXPECT_FALSE(fileExists(written)) << "moved, not copied";
     EXPECT_EQ(readFile(dst), "fake");
@@ -109,7 +112,7 @@ TEST_F(FakeToolTest, SuccessNeedsStatusZeroAndANonEmptyOutput) {
         SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", c.output ? nullptr : L"1");
         SetEnvironmentVariableW(L"FAKE_MAGICK_OUTPUT", c.output);
         const std::wstring dst = dir / (win32::Widen(c.what) + L".jpg");
-        const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+        const ToolOutcome got = runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
         EXPECT_EQ(got.result, c.want) << c.what;
         EXPECT_EQ(fileExists(dst), c.want == ToolResult::Converted) << c.what;
         if (c.exitStatus) {
@@ -124,17 +127,18 @@ TEST_F(FakeToolTest, AFailedRunLeavesAnExistingDestinationAndFails) {
     SetEnvironmentVariableW(L"FAKE_MAGICK_NO_OUTPUT", L"1");
     const std::wstring dst = dir / L"out.jpg";
     writeFile(dst, "already here");
-    EXPECT_EQ(qualityConvertImage(dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
-    EXPECT_EQ(heightConvertImage(dir / L"in.jpg", dst, 10, 75, 0), std::optional<std::wstring>(L"convert error"));
+    EXPECT_EQ(qualityConvertImage(tool, dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
+    EXPECT_EQ(heightConvertImage(tool, dir / L"in.jpg", dst, 10, 75, 0), std::optional<std::wstring>(L"convert error"));
     EXPECT_EQ(readFile(dst), "already here");
 }
 
 TEST_F(FakeToolTest, AnUnwritableOutputNameFails) {
     for (const wchar_t* name : {L"bad?name.png", L"bad<name>.png", L"bad|name.png", L"no\\such\\folder.png"}) {
         const std::wstring dst = dir / name;
-        const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+        const ToolOutcome got = runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
         EXPECT_EQ(got.result, ToolResult::NotPlaced) << win32::Narrow(name);
-        EXPECT_EQ(qualityConvertImage(dir / L"in.jpg", dst, 75, 0), std::optional<std::wstring>(L"convert error"));
+        EXPECT_EQ(qualityConvertImage(tool, dir / L"in.jpg", dst, 75, 0),
+                  std::optional<std::wstring>(L"convert error"));
     }
     EXPECT_EQ(listFiles(dir.path()), (std::vector<std::wstring>{L"tool", L"tool.log"})) << "nothing written elsewhere";
     EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
@@ -144,7 +148,7 @@ TEST_F(FakeToolTest, OutputNamesAreTakenLiterallyByTheTool) {
     // The tool has no escape for "%" in an output name: it is told to take
     // the names as given, and a "%" in its folder is passed as it is.
     useToolCopy(dir / L"tool 50%d", &ownPolicy);
-    qualityConvertImage(dir / L"in%d.jpg", dir / L"a%d 50%.jpg", 75, 0);
+    qualityConvertImage(tool, dir / L"in%d.jpg", dir / L"a%d 50%.jpg", 75, 0);
     const auto s = starts();
     ASSERT_EQ(s.size(), 1u);
     std::vector<std::string> raw;
@@ -169,7 +173,7 @@ TEST_F(FakeToolTest, WithoutItsOwnPolicyBesideItTheToolIsNotRun) {
     for (const auto& c : cases) {
         useToolCopy(dir / win32::Widen(c.what), c.policy);
         const std::wstring dst = dir / (win32::Widen(c.what) + L".jpg");
-        EXPECT_EQ(runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0)).result, ToolResult::NotConfined)
+        EXPECT_EQ(runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dst, 75, 0)).result, ToolResult::NotConfined)
             << c.what;
         EXPECT_FALSE(fileExists(dst));
     }
@@ -181,7 +185,7 @@ TEST_F(FakeToolTest, TheToolRunsInItsOwnFolder) {
     wchar_t old[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, old);
     SetCurrentDirectoryW(dir.path().c_str());
-    const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0));
+    const ToolOutcome got = runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0));
     SetCurrentDirectoryW(old);
     EXPECT_TRUE(got.ok());
     const auto s = starts();
@@ -201,7 +205,7 @@ TEST_F(FakeToolTest, TheToolsTemporaryFilesGoToAFolderOfTheRunsOwnThatGoesWithIt
                           {"ended at the time limit", L"never", ToolResult::TimeLimit}};
     for (const Case& c : cases) {
         const EnvironmentOverride sleep(L"FAKE_MAGICK_SLEEP_MS", c.sleep ? std::wstring(c.sleep) : std::wstring());
-        EXPECT_EQ(runImageTool(qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0)).result, c.result)
+        EXPECT_EQ(runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dir / L"out.jpg", 75, 0)).result, c.result)
             << c.how;
         std::wstring temp;
         for (const auto& row : readFakeLog(log))
@@ -233,7 +237,7 @@ TEST_F(FakeToolTest, TemporaryFoldersOfRunsCutShortGoAtTheNextStartUnlessJustMad
         t = {v.LowPart, v.HighPart};
         ASSERT_TRUE(SetFileTime(h.get(), nullptr, nullptr, &t));
     }
-    removeStaleToolTemporaries(std::chrono::minutes(1));
+    removeStaleToolTemporaries(tool, std::chrono::minutes(1));
     EXPECT_FALSE(fileExists(old));
     EXPECT_TRUE(fileExists(young + L"\\magick-1234")) << "a run may be starting";
     EXPECT_TRUE(fileExists(other + L"\\magick-1234")) << "not a run's folder";
@@ -244,7 +248,7 @@ TEST_F(FakeToolTest, ANeverEndingToolIsEndedAtTheTimeLimit) {
     setToolTimeLimit(std::chrono::milliseconds(1500));
     const std::wstring dst = dir / L"out.jpg";
     const auto start = std::chrono::steady_clock::now();
-    const ToolOutcome got = runImageTool(qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
+    const ToolOutcome got = runImageTool(tool, qualityConvertArgs(dir / L"in.jpg", dst, 75, 0));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(got.result, ToolResult::TimeLimit);
     EXPECT_GE(took, std::chrono::milliseconds(1500));
@@ -263,7 +267,7 @@ TEST_F(FakeToolTest, EachOutputOfARunHoldsItsOwnImageOnly) {
         std::vector<ToolImage> images;
         for (const wchar_t* name : {L"a", L"multi", L"c"})
             images.push_back({{dir / (std::wstring(name) + L".png"), dir / (std::wstring(name) + L"_out" + ext)}, {}});
-        const auto outcomes = runImageToolGroup(std::move(images));
+        const auto outcomes = runImageToolGroup(tool, std::move(images));
         ASSERT_EQ(outcomes.size(), 3u);
         EXPECT_EQ(outcomes[0].result, ToolResult::Converted);
         EXPECT_EQ(readFile(dir / (std::wstring(L"a_out") + ext)), "a.png#0\n");
@@ -290,12 +294,12 @@ TEST_F(FakeToolTest, ASourceBeyondThePathLimitReachesTheToolByAShortNameThatGoes
     const std::wstring src = deep + L"\\사진.jpg";
     writeFile(src, "the source");
     {
-        const ToolSourceName name(src);
+        const ToolSourceName name(tool, src);
         EXPECT_LT(name.Path().size(), 260u);
         EXPECT_EQ(JoinPath({name.Path(), L".."}), toolDir);
         EXPECT_EQ(pathExtension(name.Path()), L".jpg");
         EXPECT_EQ(readFile(name.Path()), "the source");
-        EXPECT_FALSE(widthConvertImage(name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
+        EXPECT_FALSE(widthConvertImage(tool, name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
     }
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
@@ -303,7 +307,7 @@ TEST_F(FakeToolTest, ASourceBeyondThePathLimitReachesTheToolByAShortNameThatGoes
     EXPECT_EQ(readFile(src), "the source") << "the source itself untouched";
     EXPECT_EQ(listFiles(toolDir), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"})) << "the name goes";
     // A short path is given as it is.
-    EXPECT_EQ(ToolSourceName(dir / L"a.jpg").Path(), dir / L"a.jpg");
+    EXPECT_EQ(ToolSourceName(tool, dir / L"a.jpg").Path(), dir / L"a.jpg");
 }
 
 // A source of more than 260 characters under dir, with the content given.
@@ -326,10 +330,10 @@ TEST_F(FakeToolTest, AReadOnlySourcesShortNameGoesAfterTheRun) {
     const std::wstring src = deepSource(dir, L"locked.jpg", "the source");
     ASSERT_TRUE(SetFileAttributesW(LongPath(src).c_str(), FILE_ATTRIBUTE_READONLY));
     {
-        const ToolSourceName name(src);
+        const ToolSourceName name(tool, src);
         EXPECT_EQ(JoinPath({name.Path(), L".."}), toolDir);
         EXPECT_EQ(readFile(name.Path()), "the source");
-        EXPECT_FALSE(widthConvertImage(name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
+        EXPECT_FALSE(widthConvertImage(tool, name.Path(), dir / L"out.jpg", 100, 75, 0).has_value());
     }
     EXPECT_EQ(leftIn(toolDir), std::vector<std::wstring>{}) << "the copy goes";
     EXPECT_EQ(GetFileAttributesW(LongPath(src).c_str()) & FILE_ATTRIBUTE_READONLY,
@@ -378,10 +382,10 @@ TEST_F(FakeToolTest, TheSweepOfShortNamesGoesByWhenEachWasMadeAndKeepsAnyInUse) 
         ageFile(path, c.writtenHoursAgo);
         if (c.readOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
         {
-            const ToolSourceName link(photo), copy(locked);
+            const ToolSourceName link(tool, photo), copy(tool, locked);
             ASSERT_NE(link.Path(), photo);
             ASSERT_NE(copy.Path(), locked);
-            removeStaleToolOutputs(std::chrono::hours(1));
+            removeStaleToolOutputs(tool, std::chrono::hours(1));
             EXPECT_EQ(readFile(link.Path()), "old photo") << "a link in use stays";
             EXPECT_EQ(readFile(copy.Path()), "old locked photo") << "a copy in use stays";
             EXPECT_EQ(fileExists(path), !c.removed) << win32::Narrow(c.name);
@@ -405,7 +409,7 @@ TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) 
         return images;
     };
     std::vector<size_t> told;
-    const auto outcomes = runImageToolGroup(group(), nullptr, [&](size_t written) { told.push_back(written); });
+    const auto outcomes = runImageToolGroup(tool, group(), nullptr, [&](size_t written) { told.push_back(written); });
     ASSERT_EQ(outcomes.size(), 5u);
     for (const ToolOutcome& o : outcomes) EXPECT_EQ(o.result, ToolResult::Converted);
     // Told while the run went on, each number once at most and never the
@@ -420,7 +424,7 @@ TEST_F(FakeToolTest, ARunOfManyTellsEachWrittenOutputAndEndsWhenItsReportFails) 
     // A report that fails ends the run at once, and the failure goes on.
     DeleteFileW(log.c_str());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(runImageToolGroup(group(), nullptr, [](size_t) { throw std::runtime_error("report failed"); }),
+    EXPECT_THROW(runImageToolGroup(tool, group(), nullptr, [](size_t) { throw std::runtime_error("report failed"); }),
                  std::runtime_error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900)) << "five images take 2 s";
     const auto rows = readFakeLog(log);
@@ -439,7 +443,7 @@ TEST_F(FakeToolTest, InARunOfManyEachImageClearsTheDecodeHintOfTheImagesBeforeIt
     // The tool refuses to undo a hint no longer in force.
     images.push_back({widthConvertArgs(fixture(L"photo.png"), dir / L"o5.png", 32, 75, 0), {}});
     images.push_back({widthConvertArgs(big, dir / L"o6.png", 1280, 75, 0), {}});
-    const auto outcomes = runImageToolGroup(std::move(images));
+    const auto outcomes = runImageToolGroup(tool, std::move(images));
     ASSERT_EQ(outcomes.size(), 6u);
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
@@ -472,11 +476,12 @@ TEST_F(FakeToolTest, InARunOfManyEachImageClearsTheDecodeHintOfTheImagesBeforeIt
 
 TEST(ImageTool, MissingToolFailsWithoutOutput) {
     TempDir dir;
-    magickPath = dir / L"no-tool.exe";
+    const ToolPlace missing{dir / L"no-tool.exe"};
     writeFileAtomically(dir / L"policy.xml", magickPolicyBytes());
     const std::wstring dst = dir / L"out.jpg";
-    EXPECT_EQ(runImageTool(widthConvertArgs(fixture(L"photo.jpg"), dst, 10, 75, 0)).result, ToolResult::NotStarted);
-    EXPECT_EQ(widthConvertImage(fixture(L"photo.jpg"), dst, 10, 75, 0),
+    EXPECT_EQ(runImageTool(missing, widthConvertArgs(fixture(L"photo.jpg"), dst, 10, 75, 0)).result,
+              ToolResult::NotStarted);
+    EXPECT_EQ(widthConvertImage(missing, fixture(L"photo.jpg"), dst, 10, 75, 0),
               std::optional<std::wstring>(L"convert error"));
     EXPECT_FALSE(fileExists(dst));
 }
@@ -495,10 +500,11 @@ TEST_F(RealToolTest, ARunBeyondItsLimitsFailsInsteadOfFillingTheDisk) {
     const std::wstring src = dir / L"flat.png", out = dir / L"flat.jpg";
     writeFile(src, blackPng(6000, 6000));
     constexpr std::uint64_t kMiB = 1 << 20;
-    const ToolOutcome cramped = runImageTool(qualityConvertArgs(src, out, 75, 0), {}, nullptr, {64 * kMiB, 64 * kMiB});
+    const ToolOutcome cramped =
+        runImageTool(testTool(), qualityConvertArgs(src, out, 75, 0), {}, nullptr, {64 * kMiB, 64 * kMiB});
     EXPECT_EQ(cramped.result, ToolResult::ExitStatus);
     EXPECT_FALSE(fileExists(out));
-    EXPECT_TRUE(runImageTool(qualityConvertArgs(src, out, 75, 0)).ok());
+    EXPECT_TRUE(runImageTool(testTool(), qualityConvertArgs(src, out, 75, 0)).ok());
     EXPECT_EQ(identify(out), "JPEG 6000 6000");
 }
 
@@ -523,9 +529,9 @@ TEST_F(RealToolTest, ConvertsEachSourceFormatWithResizeAndRotation) {
         const std::wstring out = dir / (std::wstring(c.source) + L"-" + c.out);
         const std::wstring src = fixture(c.source);
         ToolError err;
-        if (std::string(c.kind) == "quality") err = qualityConvertImage(src, out, 80, c.rotate);
-        if (std::string(c.kind) == "width") err = widthConvertImage(src, out, c.size, 80, c.rotate);
-        if (std::string(c.kind) == "height") err = heightConvertImage(src, out, c.size, 80, c.rotate);
+        if (std::string(c.kind) == "quality") err = qualityConvertImage(testTool(), src, out, 80, c.rotate);
+        if (std::string(c.kind) == "width") err = widthConvertImage(testTool(), src, out, c.size, 80, c.rotate);
+        if (std::string(c.kind) == "height") err = heightConvertImage(testTool(), src, out, c.size, 80, c.rotate);
         EXPECT_FALSE(err.has_value()) << win32::Narrow(out);
         EXPECT_EQ(identify(out), c.want) << win32::Narrow(out);
     }
@@ -579,10 +585,10 @@ TEST_F(RealToolTest, AnImageConvertedInARunOfManyIsByteIdenticalToItsOwnRun) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         alone.push_back(dir / (L"alone" + std::to_wstring(i) + cases[i].ext));
         grouped.push_back(dir / (L"grouped" + std::to_wstring(i) + cases[i].ext));
-        ASSERT_TRUE(runImageTool(argsFor(cases[i], alone.back())).ok()) << i;
+        ASSERT_TRUE(runImageTool(testTool(), argsFor(cases[i], alone.back())).ok()) << i;
         group.push_back({argsFor(cases[i], grouped.back()), {}});
     }
-    const std::vector<ToolOutcome> outcomes = runImageToolGroup(std::move(group));
+    const std::vector<ToolOutcome> outcomes = runImageToolGroup(testTool(), std::move(group));
     ASSERT_EQ(outcomes.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_TRUE(outcomes[i].ok()) << i;
@@ -600,11 +606,11 @@ TEST_F(RealToolTest, ExifOrientationIsAppliedBeforeResizeAndRotation) {
     // Orientation 6: the stored 64x32 picture is shown turned right, 32x64.
     writeFile(src, withExifOrientation(readFile(fixture(L"photo.jpg")), 6));
     ASSERT_EQ(identify(src), "JPEG 64 32");
-    EXPECT_FALSE(qualityConvertImage(src, dir / L"upright.png", 75, 0).has_value());
+    EXPECT_FALSE(qualityConvertImage(testTool(), src, dir / L"upright.png", 75, 0).has_value());
     EXPECT_EQ(identify(dir / L"upright.png"), "PNG 32 64");
-    EXPECT_FALSE(widthConvertImage(src, dir / L"w.png", 16, 75, 0).has_value());
+    EXPECT_FALSE(widthConvertImage(testTool(), src, dir / L"w.png", 16, 75, 0).has_value());
     EXPECT_EQ(identify(dir / L"w.png"), "PNG 16 32");
-    EXPECT_FALSE(widthConvertImage(src, dir / L"wr.png", 16, 75, 90).has_value());
+    EXPECT_FALSE(widthConvertImage(testTool(), src, dir / L"wr.png", 16, 75, 90).has_value());
     EXPECT_EQ(identify(dir / L"wr.png"), "PNG 32 16") << "rotation comes last";
 }
 
@@ -612,7 +618,7 @@ TEST_F(RealToolTest, ExifOrientationIsAppliedBeforeResizeAndRotation) {
 std::wstring makeDetailJpeg(const TempDir& dir, const std::wstring& name, int width, int height) {
     const std::wstring bmp = dir / (name + L".bmp"), jpg = dir / (name + L".jpg");
     writeFile(bmp, fineDetailBmp(width, height));
-    EXPECT_FALSE(qualityConvertImage(bmp, jpg, 92, 0).has_value());
+    EXPECT_FALSE(qualityConvertImage(testTool(), bmp, jpg, 92, 0).has_value());
     return jpg;
 }
 
@@ -643,8 +649,8 @@ TEST_F(RealToolTest, FineDetailDecodedAtTheOutputsScaleStaysWithinTheFloorOfTheW
         const std::wstring whole = dir / (L"whole" + std::to_wstring(i) + L".png");
         const Args args = cases[i].args(src, hinted, false);
         ASSERT_EQ(args[1], hints[i]) << i;
-        ASSERT_TRUE(runImageTool(args).ok()) << i;
-        ASSERT_TRUE(runImageTool(cases[i].args(src, whole, true)).ok()) << i;
+        ASSERT_TRUE(runImageTool(testTool(), args).ok()) << i;
+        ASSERT_TRUE(runImageTool(testTool(), cases[i].args(src, whole, true)).ok()) << i;
         const std::string size = identify(whole);
         ASSERT_FALSE(size.empty()) << i;
         EXPECT_EQ(identify(hinted), size) << i;
@@ -673,8 +679,8 @@ TEST_F(RealToolTest, EveryExifOrientationGivesTheSizeAndPictureOfTheWholeDecode)
             EXPECT_EQ(hinted.back().args.front(), L"-define") << win32::Narrow(name);
         }
     }
-    for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
-    for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(testTool(), std::move(hinted))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(testTool(), std::move(whole))) EXPECT_TRUE(o.ok());
     for (const auto& [a, b] : outputs) {
         const std::string size = identify(b);
         ASSERT_FALSE(size.empty()) << win32::Narrow(b);
@@ -720,8 +726,8 @@ TEST_F(RealToolTest, EveryEncodingOfTheOrientationGivesTheOutputSizeOfTheWholeDe
             }
         }
     }
-    for (const ToolOutcome& o : runImageToolGroup(std::move(hinted))) EXPECT_TRUE(o.ok());
-    for (const ToolOutcome& o : runImageToolGroup(std::move(whole))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(testTool(), std::move(hinted))) EXPECT_TRUE(o.ok());
+    for (const ToolOutcome& o : runImageToolGroup(testTool(), std::move(whole))) EXPECT_TRUE(o.ok());
     for (const auto& [what, a, b, size] : outputs) {
         EXPECT_EQ(identify(b), size) << what << ": the tool reads it so";
         EXPECT_EQ(identify(a), size) << what;
@@ -742,8 +748,8 @@ TEST_F(RealToolTest, SourcesWhoseHeadersLieConvertOrFailAsWhenDecodedWhole) {
         for (const Resized& r : {Resized{"width", 32, 0}, Resized{"height", 100, 90}}) {
             const std::wstring hinted = dir / (std::wstring(name) + L"-" + win32::Widen(r.kind) + L"-hinted.png");
             const std::wstring whole = dir / (std::wstring(name) + L"-" + win32::Widen(r.kind) + L"-whole.png");
-            const ToolOutcome a = runImageTool(r.args(src, hinted, false));
-            const ToolOutcome b = runImageTool(r.args(src, whole, true));
+            const ToolOutcome a = runImageTool(testTool(), r.args(src, hinted, false));
+            const ToolOutcome b = runImageTool(testTool(), r.args(src, whole, true));
             EXPECT_EQ(a.result, b.result) << win32::Narrow(hinted);
             EXPECT_EQ(a.exitStatus, b.exitStatus) << win32::Narrow(hinted);
             const std::string size = identify(whole);
@@ -762,7 +768,7 @@ TEST_F(RealToolTest, OutputNameWithPercentIsWrittenExactly) {
     // Percent signs in the tool's own folder too.
     useRealMagickIn(dir / L"tool 50%d");
     const std::wstring out = dir / L"trip%d_50%_%%.jpg";
-    EXPECT_FALSE(qualityConvertImage(fixture(L"photo.png"), out, 75, 0).has_value());
+    EXPECT_FALSE(qualityConvertImage(testTool(), fixture(L"photo.png"), out, 75, 0).has_value());
     EXPECT_EQ(listFiles(dir.path()), (std::vector<std::wstring>{L"tool 50%d", L"trip%d_50%_%%.jpg"}));
     EXPECT_EQ(identify(out), "JPEG 64 32");
     EXPECT_EQ(listFiles(dir / L"tool 50%d"), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}));
@@ -773,7 +779,7 @@ TEST_F(RealToolTest, KoreanAndBlankPathsConvert) {
     const std::wstring src = dir / L"사진 모음\\바다 풍경.jpg";
     writeFile(src, readFile(fixture(L"photo.jpg")));
     const std::wstring out = dir / L"사진 모음\\결과 1.png";
-    EXPECT_FALSE(widthConvertImage(src, out, 32, 75, 0).has_value());
+    EXPECT_FALSE(widthConvertImage(testTool(), src, out, 32, 75, 0).has_value());
     EXPECT_EQ(identify(out), "PNG 32 16");
 }
 
@@ -792,7 +798,7 @@ TEST_F(RealToolTest, TransparencyBecomesWhiteInJpegAndStaysElsewhere) {
     };
     for (const auto& c : cases) {
         const std::wstring out = dir / c.out;
-        EXPECT_FALSE(qualityConvertImage(fixture(c.source), out, 90, 0).has_value()) << win32::Narrow(out);
+        EXPECT_FALSE(qualityConvertImage(testTool(), fixture(c.source), out, 90, 0).has_value()) << win32::Narrow(out);
         const std::string corner = pixelAt(out, 1, 1);
         const std::string want = c.corner;
         if (want.rfind("alpha ", 0) == 0) {

@@ -204,7 +204,7 @@ TEST_F(PngTextRealTest, TheToolItselfNoLongerCarriesTheFileIntoItsOutput) {
     // would not.
     const std::wstring out = dir / L"bare\\out.png";
     makeDirAll(dir / L"bare");
-    ASSERT_TRUE(runImageTool(qualityConvertArgs(src + L"\\tEXt.png", out, 75, 0)).ok());
+    ASSERT_TRUE(runImageTool(testTool(), qualityConvertArgs(src + L"\\tEXt.png", out, 75, 0)).ok());
     EXPECT_FALSE(anyFileHoldsTheSecret(dir / L"bare"));
 }
 
@@ -227,6 +227,7 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
         for (const ResizeMode mode : {ResizeMode::None, ResizeMode::Width, ResizeMode::Height}) {
             SCOPED_TRACE(win32::Narrow(extensionOf(ext)) + " " + std::to_string(static_cast<int>(mode)));
             ConvSettings s;
+            s.tool = testTool();
             s.items = items;
             s.workName = L"trip";
             s.targetPath = dir / (L"out\\" + std::to_wstring(++job));
@@ -249,11 +250,11 @@ TEST_F(PngTextRealTest, NoJobOutputOrPreviewHoldsTheFileInAnyFormatOrMode) {
     }
     EXPECT_FALSE(anyFileHoldsTheSecret(dir / L"out"));
 
-    workTempDir = dir / L"previews";
-    makeDirAll(workTempDir);
-    PreviewMgr previews;
+    const std::wstring previewDir = dir / L"previews";
+    makeDirAll(previewDir);
+    PreviewMgr previews(testTool(), previewDir);
     for (const auto& name : crafted) previews.Get(src + L"\\" + name, 90);
-    EXPECT_FALSE(anyFileHoldsTheSecret(workTempDir));
+    EXPECT_FALSE(anyFileHoldsTheSecret(previewDir));
     previews.Clear();
 }
 
@@ -275,6 +276,7 @@ TEST_F(PngTextRealTest, AKeywordTheWriterWouldMakeProfileIsRefusedAndNoPngOutput
         items.push_back(item);
     }
     ConvSettings s;
+    s.tool = testTool();
     s.items = items;
     s.workName = L"trip";
     s.targetPath = dir / L"out";

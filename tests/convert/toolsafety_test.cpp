@@ -40,7 +40,7 @@ protected:
     int runBare(const std::vector<std::wstring>& args) {
         const std::wstring bare = dir / L"bare";
         makeDirAll(bare);
-        CopyFileW(magickPath.c_str(), (bare + L"\\magick_x64.exe").c_str(), TRUE);
+        CopyFileW(testTool().exe.c_str(), (bare + L"\\magick_x64.exe").c_str(), TRUE);
         wchar_t old[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, old);
         SetCurrentDirectoryW(bare.c_str());
@@ -66,7 +66,7 @@ TEST_F(ToolSafetyTest, SvgOrPbmNamedJpgGivesNoOutputAndRunsNoOtherProgram) {
         const std::wstring src = dir / c.name;
         writeFile(src, c.content);
         const std::wstring out = dir / (std::wstring(L"out-") + c.name + L".png");
-        EXPECT_EQ(qualityConvertImage(src, out, 75, 0), std::optional<std::wstring>(L"convert error"));
+        EXPECT_EQ(qualityConvertImage(testTool(), src, out, 75, 0), std::optional<std::wstring>(L"convert error"));
         EXPECT_FALSE(fileExists(out)) << win32::Narrow(c.name);
         EXPECT_EQ(readFile(src), c.content) << "the source is never modified";
     }
@@ -87,7 +87,7 @@ TEST_F(ToolSafetyTest, AllowedFormatsStillConvert) {
     for (const wchar_t* name : {L"photo.jpg", L"photo.png", L"photo.bmp", L"photo.webp"}) {
         for (const wchar_t* ext : {L".jpg", L".webp", L".png"}) {
             const std::wstring out = dir / (std::wstring(name) + ext);
-            EXPECT_FALSE(qualityConvertImage(fixture(name), out, 75, 0).has_value()) << win32::Narrow(out);
+            EXPECT_FALSE(qualityConvertImage(testTool(), fixture(name), out, 75, 0).has_value()) << win32::Narrow(out);
         }
     }
     EXPECT_EQ(identify(dir / L"photo.bmp.webp"), "WEBP 64 32");
@@ -99,7 +99,7 @@ TEST_F(ToolSafetyTest, NonImageAndEmptySourcesGiveNoOutput) {
     writeFile(dir / L"empty.png", "");
     for (const wchar_t* name : {L"notes.jpg", L"empty.png", L"missing.bmp"}) {
         const std::wstring out = dir / (std::wstring(name) + L".out.jpg");
-        EXPECT_TRUE(qualityConvertImage(dir / name, out, 75, 0).has_value());
+        EXPECT_TRUE(qualityConvertImage(testTool(), dir / name, out, 75, 0).has_value());
         EXPECT_FALSE(fileExists(out));
     }
 }
@@ -114,7 +114,8 @@ TEST_F(ToolSafetyTest, PoliciesOutsideTheToolsFolderChangeNothing) {
         const PlantedPolicy planted(place, elsewhere);
         for (const wchar_t* name : {L"drawing.jpg", L"bitmap.jpg", L"wide.png"}) {
             const std::wstring out = elsewhere + L"\\" + name + L".png";
-            EXPECT_EQ(qualityConvertImage(dir / name, out, 75, 0), std::optional<std::wstring>(L"convert error"))
+            EXPECT_EQ(qualityConvertImage(testTool(), dir / name, out, 75, 0),
+                      std::optional<std::wstring>(L"convert error"))
                 << place.where << ": " << win32::Narrow(name);
             EXPECT_FALSE(fileExists(out)) << place.where << ": " << win32::Narrow(name);
         }
@@ -123,6 +124,7 @@ TEST_F(ToolSafetyTest, PoliciesOutsideTheToolsFolderChangeNothing) {
         item.Path = dir.path() + L"\\";
         item.Filename = L"bitmap.jpg";
         ConvSettings settings;
+        settings.tool = testTool();
         settings.items = {item};
         settings.targetPath = elsewhere + L"\\job";
         settings.workName = L"job";
@@ -146,7 +148,7 @@ TEST_F(ToolSafetyTest, TheToolLeftToItselfReadsAPolicyInEachOfThosePlaces) {
     // every format.
     const std::wstring plain = dir / L"plain";
     makeDirAll(plain);
-    CopyFileW(magickPath.c_str(), (plain + L"\\magick_x64.exe").c_str(), TRUE);
+    CopyFileW(testTool().exe.c_str(), (plain + L"\\magick_x64.exe").c_str(), TRUE);
     EXPECT_EQ(runAndWait(plain + L"\\magick_x64.exe", {fixture(L"photo.png"), dir / L"plain.png"}), 0);
     EXPECT_EQ(identify(dir / L"plain.png"), "PNG 64 32") << "without a policy it converts";
     for (const PolicyPlace& place : userPolicyPlaces()) {
@@ -165,7 +167,8 @@ TEST_F(ToolSafetyTest, WithoutThePolicysLimitsTheWideImageConverts) {
     const std::wstring wide = dir / L"wide.png";
     EXPECT_EQ(runBare({wide, dir / L"wide-out.png"}), 0);
     EXPECT_GT(fileSize(dir / L"wide-out.png"), 0u);
-    EXPECT_EQ(qualityConvertImage(wide, dir / L"wide-out2.png", 75, 0), std::optional<std::wstring>(L"convert error"))
+    EXPECT_EQ(qualityConvertImage(testTool(), wide, dir / L"wide-out2.png", 75, 0),
+              std::optional<std::wstring>(L"convert error"))
         << "the program's policy refuses it";
 }
 
@@ -174,9 +177,9 @@ TEST_F(ToolSafetyTest, AHundredMegapixelPhotoPassesTheLimits) {
     // small 4:3 photo, then converted with a turn, which holds a second full
     // copy, the most a conversion holds at once.
     const std::wstring big = dir / L"big.jpg", turned = dir / L"turned.jpg";
-    EXPECT_FALSE(widthConvertImage(fixture(L"photo4x3.jpg"), big, 11648, 60, 0).has_value());
+    EXPECT_FALSE(widthConvertImage(testTool(), fixture(L"photo4x3.jpg"), big, 11648, 60, 0).has_value());
     EXPECT_EQ(identify(big), "JPEG 11648 8736");
-    EXPECT_FALSE(qualityConvertImage(big, turned, 75, 90).has_value());
+    EXPECT_FALSE(qualityConvertImage(testTool(), big, turned, 75, 90).has_value());
     EXPECT_EQ(identify(turned), "JPEG 8736 11648");
 }
 
@@ -188,13 +191,13 @@ TEST_F(ToolSafetyTest, CraftedWebpFilesOfTheHuffmanOverflowKindAreRefusedCleanly
         const std::wstring src = dir / (L"crafted" + std::to_wstring(v) + L".webp");
         writeFile(src, craftedHuffmanOverflowWebp(v));
         const std::wstring out = src + L".png";
-        const ToolOutcome got = runImageTool(qualityConvertArgs(src, out, 75, 0));
+        const ToolOutcome got = runImageTool(testTool(), qualityConvertArgs(src, out, 75, 0));
         EXPECT_EQ(got.result, ToolResult::ExitStatus) << v;
         EXPECT_EQ(got.exitStatus, 1u) << v;
         EXPECT_FALSE(fileExists(out)) << v;
     }
     writeFile(dir / L"control.webp", craftedControlWebp());
-    EXPECT_FALSE(qualityConvertImage(dir / L"control.webp", dir / L"control.png", 75, 0).has_value());
+    EXPECT_FALSE(qualityConvertImage(testTool(), dir / L"control.webp", dir / L"control.png", 75, 0).has_value());
     EXPECT_EQ(identify(dir / L"control.png"), "PNG 8 8");
 }
 

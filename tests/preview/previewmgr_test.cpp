@@ -20,9 +20,7 @@ using namespace testing_support;
 class PreviewFakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        workTempDir = dir / L"tirvo";
-        makeDirAll(workTempDir);
-        useFakeMagick(log);
+        makeDirAll(previewDir);
         makeDirAll(dir / L"a");
         makeDirAll(dir / L"b");
     }
@@ -35,7 +33,8 @@ protected:
     }
     TempDir dir;
     std::wstring log = dir / L"tool.log";
-    PreviewMgr pm;
+    std::wstring previewDir = dir / L"tirvo";
+    PreviewMgr pm{useFakeMagick(log), previewDir};
 };
 
 TEST_F(PreviewFakeTest, SameSourceAndRotationReusesTheFile) {
@@ -44,7 +43,7 @@ TEST_F(PreviewFakeTest, SameSourceAndRotationReusesTheFile) {
     EXPECT_TRUE(fileExists(first));
     EXPECT_EQ(pm.Get(src, 0), first);
     EXPECT_EQ(toolRuns(), 1u);
-    EXPECT_TRUE(std::regex_match(win32::Narrow(first.substr(workTempDir.size() + 1)),
+    EXPECT_TRUE(std::regex_match(win32::Narrow(first.substr(previewDir.size() + 1)),
                                  std::regex(R"(tirvo_\d+_[0-9a-f]{8}\.JPG)")))
         << win32::Narrow(first);
 }
@@ -97,7 +96,7 @@ TEST_F(PreviewFakeTest, AClearWhileAPreviewIsMadeReturnsAtOnceAndItsFileGoesWhen
     maker.join();
     EXPECT_FALSE(made.empty());
     EXPECT_FALSE(fileExists(made)) << "the abandoned preview is removed when its run ends";
-    EXPECT_TRUE(listFiles(workTempDir).empty());
+    EXPECT_TRUE(listFiles(previewDir).empty());
 }
 
 TEST_F(PreviewFakeTest, ASourceBeyondThePathLimitReachesTheToolByAShortName) {
@@ -113,8 +112,6 @@ TEST_F(PreviewFakeTest, ASourceBeyondThePathLimitReachesTheToolByAShortName) {
 
 TEST(StalePreviews, OnlyOldFilesOfThePreviewNamingAreRemoved) {
     TempDir dir;
-    const std::wstring saved = workTempDir;
-    workTempDir = dir.path();
     const std::wstring previews[] = {L"tirvo_1689587000_3fa2b4c1.JPG", L"tirvo_1_0123abcd.png", L"tirvo_99_deadbeef"};
     const std::wstring others[] = {L"tirvo_out_0123456789abcdef.jpg", L"tirvo_x_3fa2b4c1.jpg", L"tirvo_12_3FA2B4C1.jpg",
                                    L"tirvo_12_3fa2b4c.jpg", L"magick_x64.exe", L"policy.xml", L"photo.jpg",
@@ -132,11 +129,10 @@ TEST(StalePreviews, OnlyOldFilesOfThePreviewNamingAreRemoved) {
     for (const auto& name : others) writeOld(name);
     writeFile(dir / L"tirvo_1700000000_00000000.jpg", "young: another copy's");
 
-    removeStalePreviewFiles(std::chrono::hours(1));
+    removeStalePreviewFiles(dir.path(), std::chrono::hours(1));
     for (const auto& name : previews) EXPECT_FALSE(fileExists(dir / name)) << win32::Narrow(name);
     for (const auto& name : others) EXPECT_TRUE(fileExists(dir / name)) << win32::Narrow(name);
     EXPECT_TRUE(fileExists(dir / L"tirvo_1700000000_00000000.jpg"));
-    workTempDir = saved;
 }
 
 TEST_F(PreviewFakeTest, FailedPreviewKeepsReturningItsPath) {
@@ -163,7 +159,7 @@ TEST_F(PreviewFakeTest, PreviewKeepsTheSourceExtension) {
     EXPECT_EQ(pathExtension(pm.Get(dir / L"a\\photo.final.jpg", 0)), L".jpg");
     const std::wstring noExt = pm.Get(dir / L"a.b\\noext", 0);
     EXPECT_EQ(pathExtension(noExt), L"");
-    EXPECT_TRUE(std::regex_match(win32::Narrow(noExt.substr(workTempDir.size() + 1)),
+    EXPECT_TRUE(std::regex_match(win32::Narrow(noExt.substr(previewDir.size() + 1)),
                                  std::regex(R"(tirvo_\d+_[0-9a-f]{8})")));
 }
 
@@ -203,13 +199,13 @@ TEST(PreviewArgs, ALargeJpegIsDecodedAtTheScaleTheWidthNeeds) {
 
 TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
     useRealMagick();
-    PreviewMgr pm;
+    PreviewMgr pm(testTool(), testWorkFolder());
     const std::wstring plain = pm.Get(fixture(L"photo.png"), 0);
     EXPECT_EQ(identify(plain), "PNG 1024 512");
     const std::wstring turned = pm.Get(fixture(L"photo.jpg"), 90);
     EXPECT_EQ(identify(turned), "JPEG 512 1024");
-    PreviewMgr other;
-    EXPECT_EQ(other.Convert(L"C:\\no\\such.jpg", workTempDir + L"\\never.jpg", 0),
+    PreviewMgr other(testTool(), testWorkFolder());
+    EXPECT_EQ(other.Convert(L"C:\\no\\such.jpg", testWorkFolder() + L"\\never.jpg", 0),
               std::optional<std::wstring>(L"convert fail"));
     pm.Clear();
     EXPECT_FALSE(fileExists(plain));
@@ -218,26 +214,26 @@ TEST(PreviewReal, IsOneThousandTwentyFourWideAndTurned) {
 
 // The pixels of an image as the real tool reads them, as one hash.
 std::string pixelSignature(const std::wstring& path) {
-    return runCapture(magickPath, {L"identify", L"-format", L"%#", path});
+    return runCapture(testTool().exe, {L"identify", L"-format", L"%#", path});
 }
 
 TEST(PreviewReal, WithASizeLimitItShowsTheJobsOutputWithinTheLimit) {
     useRealMagick();
     TempDir dir;
     // Previews of this test's own, so that what is left can be seen.
-    workTempDir = dir / L"previews";
-    ASSERT_TRUE(makeDirAll(workTempDir));
+    const std::wstring previewDir = dir / L"previews";
+    ASSERT_TRUE(makeDirAll(previewDir));
     const std::wstring src = fixture(L"camera1.jpg");
     for (const OutputFormat format : {OutputFormat::Jpg, OutputFormat::Webp}) {
         SCOPED_TRACE(win32::Narrow(extensionOf(format)));
         OutputShape shape{.format = format, .mode = ResizeMode::Height, .height = 600, .quality = 100, .options = {}};
         // The limit: three quarters of what the output is without one.
         const std::wstring free = dir / (L"free" + extensionOf(format));
-        ASSERT_TRUE(runImageTool(outputConvertArgs(shape, src, free, 90, readImageHeader(src))).ok());
+        ASSERT_TRUE(runImageTool(testTool(), outputConvertArgs(shape, src, free, 90, readImageHeader(src))).ok());
         shape.maxKB = static_cast<int>(*fileSizeOf(free) * 3 / 4 / 1024);
         ASSERT_GT(shape.maxKB, 0);
 
-        PreviewMgr pm;
+        PreviewMgr pm(testTool(), previewDir);
         const std::wstring preview = pm.Get(src, 90, false, shape);
         EXPECT_EQ(pathExtension(preview), L".png") << "shown without a further loss";
         EXPECT_EQ(identify(preview), "PNG 600 800") << "the output's size, turned";
@@ -246,11 +242,11 @@ TEST(PreviewReal, WithASizeLimitItShowsTheJobsOutputWithinTheLimit) {
         // the same pixels.
         const std::wstring out = dir / (L"out" + extensionOf(format));
         const std::vector<std::wstring> args = outputConvertArgs(shape, src, out, 90, readImageHeader(src));
-        ASSERT_TRUE(runImageTool(withSizeSearch(args, format, sizeLimitBytes(shape))).ok());
+        ASSERT_TRUE(runImageTool(testTool(), withSizeSearch(args, format, sizeLimitBytes(shape))).ok());
         EXPECT_LE(*fileSizeOf(out), sizeLimitBytes(shape));
         auto shownAsPreview = [&](const std::wstring& output) {
             const std::wstring shown = output + L".png";
-            EXPECT_TRUE(runImageTool(widthConvertArgs(output, shown, 1024, 75, 0, readImageHeader(output),
+            EXPECT_TRUE(runImageTool(testTool(), widthConvertArgs(output, shown, 1024, 75, 0, readImageHeader(output),
                                                       {.noEnlarge = true}))
                             .ok());
             return pixelSignature(shown);
@@ -268,13 +264,13 @@ TEST(PreviewReal, WithASizeLimitItShowsTheJobsOutputWithinTheLimit) {
         shape.maxKB = 1;
         EXPECT_FALSE(fileExists(pm.Get(src, 90, false, shape)));
         pm.Clear();
-        EXPECT_EQ(listFiles(workTempDir), std::vector<std::wstring>{}) << "nor the outputs made on the way";
+        EXPECT_EQ(listFiles(previewDir), std::vector<std::wstring>{}) << "nor the outputs made on the way";
     }
 }
 
 TEST(PreviewReal, SourcesTheImageLoaderCannotReadArePreviewedAsPng) {
     useRealMagick();
-    PreviewMgr pm;
+    PreviewMgr pm(testTool(), testWorkFolder());
     struct Case {
         const wchar_t* source;
         const wchar_t* ext;
@@ -302,7 +298,7 @@ TEST(PreviewReal, PoliciesOutsideTheToolsFolderChangeNothing) {
     writeFile(dir / L"bitmap.jpg", "P1\n4 4\n1 0 1 0\n0 1 0 1\n1 0 1 0\n0 1 0 1\n");
     for (const PolicyPlace& place : userPolicyPlaces()) {
         const PlantedPolicy planted(place, dir / (L"elsewhere-" + win32::Widen(place.where)));
-        PreviewMgr pm;
+        PreviewMgr pm(testTool(), testWorkFolder());
         const std::wstring target = pm.MakeTargetPath(L".png");
         EXPECT_EQ(pm.Convert(dir / L"bitmap.jpg", target, 0), std::optional<std::wstring>(L"convert fail"))
             << place.where;

@@ -59,9 +59,7 @@ private:
 class PreviewWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        workTempDir = dir / L"tirvo";
-        makeDirAll(workTempDir);
-        useFakeMagick(log);
+        makeDirAll(dir / L"tirvo");
         SetEnvironmentVariableW(L"FAKE_MAGICK_SLEEP_MS", L"400");
     }
     void TearDown() override {
@@ -77,7 +75,7 @@ protected:
     }
     TempDir dir;
     std::wstring log = dir / L"tool.log";
-    PreviewMgr cache;
+    PreviewMgr cache{useFakeMagick(log), dir / L"tirvo"};
     HandedOver queue;
 };
 

@@ -137,29 +137,42 @@ EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const std::wstring
 
 EnvironmentOverride::~EnvironmentOverride() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
 
+namespace {
+
+ToolPlace currentTool;
+std::wstring currentWorkFolder;
+
+}  // namespace
+
+const ToolPlace& testTool() { return currentTool; }
+const std::wstring& testWorkFolder() { return currentWorkFolder; }
+WorkPaths testWorkPaths() { return {.workFolder = currentWorkFolder, .tool = currentTool}; }
+
 void useRealMagick() {
-    workTempDir = JoinPath({userTempDir(), L"tirvo-tests-tool"});
-    magickPath = JoinPath({workTempDir, L"magick_x64.exe"});
-    makeDirAll(workTempDir);
-    extractMagick();
-    ASSERT_TRUE(fileExists(magickPath)) << "the test program carries no image tool";
+    currentWorkFolder = JoinPath({userTempDir(), L"tirvo-tests-tool"});
+    currentTool.exe = JoinPath({currentWorkFolder, L"magick_x64.exe"});
+    makeDirAll(currentWorkFolder);
+    extractMagick(currentTool);
+    ASSERT_TRUE(fileExists(currentTool.exe)) << "the test program carries no image tool";
 }
 
 void useRealMagickIn(const std::wstring& folder) {
     useRealMagick();
     const std::wstring tool = JoinPath({folder, L"magick_x64.exe"});
     makeDirAll(folder);
-    ASSERT_TRUE(CopyFileW(magickPath.c_str(), tool.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(magickPolicyPath().c_str(), JoinPath({folder, L"policy.xml"}).c_str(), FALSE));
-    workTempDir = folder;
-    magickPath = tool;
+    ASSERT_TRUE(CopyFileW(currentTool.exe.c_str(), tool.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(magickPolicyPath(currentTool).c_str(), JoinPath({folder, L"policy.xml"}).c_str(), FALSE));
+    currentWorkFolder = folder;
+    currentTool.exe = tool;
 }
 
-void useFakeMagick(const std::wstring& logPath) {
-    magickPath = JoinPath({exeDir(), L"fake_magick.exe"});
+ToolPlace useFakeMagick(const std::wstring& logPath) {
+    currentTool.exe = JoinPath({exeDir(), L"fake_magick.exe"});
     // The program runs no tool without its own policy beside it.
-    if (!magickPolicyIsOwn(magickPolicyPath())) writeFileAtomically(magickPolicyPath(), magickPolicyBytes());
+    const std::wstring policy = magickPolicyPath(currentTool);
+    if (!magickPolicyIsOwn(policy)) writeFileAtomically(policy, magickPolicyBytes());
     SetEnvironmentVariableW(L"FAKE_MAGICK_LOG", logPath.c_str());
+    return currentTool;
 }
 
 // The output and error output of a checking run of the tool, which is ended
@@ -211,7 +224,7 @@ namespace {
 }  // namespace
 
 std::string identify(const std::wstring& path) {
-    std::string out = runCapture(magickPath, {L"identify", L"-format", L"%m %w %h\n", path});
+    std::string out = runCapture(currentTool.exe, {L"identify", L"-format", L"%m %w %h\n", path});
     // Only the first frame's line; errors go to the same pipe and start otherwise.
     std::istringstream lines(out);
     std::string first;
@@ -305,7 +318,7 @@ std::string pixelAt(const std::wstring& path, int x, int y) {
     // Whether the image has an alpha channel at all: for a palette image
     // without one the tool's fx gives some colours an alpha of 0.
     format += ",%A";
-    std::string out = runCapture(magickPath, {L"identify", L"-format", win32::Widen(format + "\n"), path});
+    std::string out = runCapture(currentTool.exe, {L"identify", L"-format", win32::Widen(format + "\n"), path});
     out = out.substr(0, out.find_first_of("\r\n"));
     const size_t beforeTrait = out.rfind(',');
     const size_t beforeAlpha = beforeTrait == std::string::npos ? std::string::npos : out.rfind(',', beforeTrait - 1);
@@ -540,7 +553,9 @@ std::string withPlaceAndCamera(const std::string& jpeg) {
            segment(0xFE, kTestComment) + jpeg.substr(2);
 }
 
-std::string describeFully(const std::wstring& path) { return runCapture(magickPath, {L"identify", L"-verbose", path}); }
+std::string describeFully(const std::wstring& path) {
+    return runCapture(currentTool.exe, {L"identify", L"-verbose", path});
+}
 
 std::string withExifOrientation(const std::string& jpeg, int orientation) {
     // A little-endian TIFF block with one IFD entry: Orientation (0x0112), SHORT.
@@ -694,7 +709,7 @@ namespace {
 std::optional<double> compareMetric(const std::wstring& a, const std::wstring& b, const wchar_t* metric,
                                     bool bracketed) {
     const std::wstring diff = a + L"-diff.png";
-    const std::string out = runCapture(magickPath, {L"compare", L"-metric", metric, a, b, diff});
+    const std::string out = runCapture(currentTool.exe, {L"compare", L"-metric", metric, a, b, diff});
     DeleteFileW(diff.c_str());
     // What the tool said instead of a value goes with the failure it causes.
     auto none = [&] {

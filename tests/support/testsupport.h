@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/workpaths.h"
+#include "convert/toolplace.h"
+
 namespace testing_support {
 
 // A new empty folder under the user's temporary folder, removed with its
@@ -83,15 +86,23 @@ private:
     bool had_ = false;
 };
 
-// Points workTempDir and magickPath at a shared folder holding the real,
-// extracted image tool and its policy.
+// The tool the code under test is given, and the work folder for its
+// previews: empty until one of the three below has set them.
+const ToolPlace& testTool();
+const std::wstring& testWorkFolder();
+// Both as a window is given them, with no settings folder.
+WorkPaths testWorkPaths();
+
+// Makes the test's tool the real, extracted image tool with its policy, in a
+// shared folder that is also the work folder.
 void useRealMagick();
 // The same tool and policy copied into a folder of the test's own, which
-// becomes workTempDir: for tests that look at the tool's folder.
+// becomes the work folder too: for tests that look at the tool's folder.
 void useRealMagickIn(const std::wstring& folder);
-// Points magickPath at the stand-in tool, with the program's policy beside it,
-// which logs to logPath.
-void useFakeMagick(const std::wstring& logPath);
+// Makes the test's tool the stand-in tool, with the program's policy beside
+// it, which logs to logPath; the work folder stays. Gives the stand-in back,
+// for fixtures whose members are made with it.
+ToolPlace useFakeMagick(const std::wstring& logPath);
 
 // A place outside the tool's folder from which the tool would read a
 // policy.xml: the folder an environment setting names (with the sub-folder
