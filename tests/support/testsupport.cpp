@@ -146,7 +146,12 @@ std::wstring currentWorkFolder;
 
 const ToolPlace& testTool() { return currentTool; }
 const std::wstring& testWorkFolder() { return currentWorkFolder; }
-WorkPaths testWorkPaths() { return {.workFolder = currentWorkFolder, .tool = currentTool}; }
+WorkPaths testWorkPaths() {
+    WorkPaths paths;
+    paths.workFolder = currentWorkFolder;
+    paths.tool = currentTool;
+    return paths;
+}
 
 void useRealMagick() {
     currentWorkFolder = JoinPath({userTempDir(), L"tirvo-tests-tool"});
