@@ -254,7 +254,7 @@ TEST(MainWinProgress, CancelAndEscEndTheJobWithinMomentsAndLeaveOnlyWholeOutputs
             EXPECT_EQ(files.size(), static_cast<size_t>(converted)) << ::testing::PrintToString(files);
             for (const auto& f : files) EXPECT_EQ(identify(job + L"\\" + f), "WEBP 4000 3000") << win32::Narrow(f);
             EXPECT_EQ(toolProcessesAlive(), 0);
-            for (const auto& f : listFiles(testTool().Folder()))
+            for (const auto& f : listFiles(JoinPath({testTool().exe, L".."})))
                 EXPECT_FALSE(f.starts_with(L"tirvo_out_")) << "no temporary output left: " << win32::Narrow(f);
             EXPECT_TRUE(IsWindowEnabled(w.Builder().Window()->Handle()));
             for (size_t i = 0; i < w.Ui().commandButtons.size(); ++i) EXPECT_TRUE(IsWindowEnabled(w.Ui().commandButtons[i]->Handle())) << i;

@@ -158,7 +158,12 @@ TEST_F(FakeJobTest, LargePhotosRunAlone) {
 
 TEST_F(FakeJobTest, TwoJobsSideBySideEachRunTheToolTheyAreGiven) {
     // Each job's tool: a copy of the stand-in in a folder of its own, with
-    // the policy beside it; a small image and a large photo each.
+    // the policy beside it. Each job has a small image, a source beyond the
+    // tool's path limit (given to the tool by a short name beside it), and a
+    // large photo, which runs alone.
+    std::wstring deep = dir.path();
+    while (deep.size() < 300) deep += L"\\" + std::wstring(50, L's');
+    ASSERT_TRUE(makeDirAll(deep));
     TestJob jobs[2] = {settings, settings};
     for (int n = 0; n < 2; ++n) {
         TestJob& job = jobs[n];
@@ -173,18 +178,22 @@ TEST_F(FakeJobTest, TwoJobsSideBySideEachRunTheToolTheyAreGiven) {
         job.targetPath = dir / (own + L"out\\trip");
         ASSERT_TRUE(makeDirAll(job.targetPath));
         writeFile(dir / (own + L"big.png"), grayPng(4000, 3000, 1));
-        job.items = {item(dir.path(), own + L"small.jpg"), item(dir.path(), own + L"big.png")};
+        writeFile(deep + L"\\" + own + L"deep.jpg", "x");
+        job.items = {item(dir.path(), own + L"small.jpg"), item(deep, own + L"deep.jpg"),
+                     item(dir.path(), own + L"big.png")};
     }
     {
         std::jthread first([&] { run(jobs[0]); }), second([&] { run(jobs[1]); });
     }
     for (const TestJob& job : jobs) {
-        EXPECT_EQ(reasons(job), std::vector<ItemReason>(2, ItemReason::Converted));
-        EXPECT_EQ(listFiles(job.targetPath), (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg"}));
+        EXPECT_EQ(reasons(job), std::vector<ItemReason>(3, ItemReason::Converted));
+        EXPECT_EQ(listFiles(job.targetPath),
+                  (std::vector<std::wstring>{L"0001_trip.jpg", L"0002_trip.jpg", L"0003_trip.jpg"}));
         EXPECT_EQ(listFiles(job.tool.Folder()), (std::vector<std::wstring>{L"magick_x64.exe", L"policy.xml"}))
             << "nothing left beside the tool";
     }
-    // Every run started in the folder of its own job's tool, and wrote there.
+    // Every run started in the folder of its own job's tool, wrote there and
+    // was given the deep source by a short name there.
     size_t runs = 0;
     for (const auto& row : readFakeLog(log)) {
         if (row.size() < 4 || row[0] != "start") continue;
@@ -192,9 +201,10 @@ TEST_F(FakeJobTest, TwoJobsSideBySideEachRunTheToolTheyAreGiven) {
         const int n = row[2].find("job1") != std::string::npos;
         EXPECT_EQ(row[2].find(n ? "job0" : "job1"), std::string::npos) << "one job's images in a run: " << row[2];
         EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(row[3])}), jobs[n].tool.Folder())) << row[3];
-        EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(splitLoggedArgs(row[2]).back()), L".."}),
-                                         jobs[n].tool.Folder()))
+        const std::vector<std::string> args = splitLoggedArgs(row[2]);
+        EXPECT_TRUE(win32::EqualPathText(JoinPath({win32::Widen(args.back()), L".."}), jobs[n].tool.Folder()))
             << row[2];
+        for (const std::string& arg : args) EXPECT_LT(win32::Widen(arg).size(), 260u) << arg;
     }
     EXPECT_EQ(runs, 4u) << "each job's large photo runs alone";
 }
@@ -948,7 +958,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     makeDirAll(settings.targetPath);
     settings.workType = ResizeMode::None;
     settings.threadLimitCnt = 1;
-    const std::vector<std::wstring> toolFolderBefore = listFiles(testTool().Folder());
+    const std::vector<std::wstring> toolFolderBefore = listFiles(testWorkFolder());
     const auto start = std::chrono::steady_clock::now();
     const Reports r = run(settings);
     const auto took = std::chrono::steady_clock::now() - start;
@@ -957,7 +967,7 @@ TEST_F(RealJobTest, DecompressionBombsFailQuicklyAndTouchNothingElse) {
     EXPECT_EQ(reasons(settings), (std::vector<ItemReason>{ItemReason::ImplausibleSize, ItemReason::ImplausibleSize,
                                                           ItemReason::Converted}));
     EXPECT_EQ(listFiles(settings.targetPath), std::vector<std::wstring>{L"trip (2).png"});
-    EXPECT_EQ(listFiles(testTool().Folder()), toolFolderBefore) << "no file left in the tool's folder";
+    EXPECT_EQ(listFiles(testWorkFolder()), toolFolderBefore) << "no file left in the tool's folder";
 }
 
 TEST_F(RealJobTest, ASixteenBitPngConvertedToPngKeepsItsSixteenBits) {

@@ -86,8 +86,8 @@ TEST_F(FakeToolTest, TheToolWritesAShortNameInItsOwnFolder) {
     const auto r = runs();
     ASSERT_EQ(r.size(), 1u);
     const std::wstring written = win32::Widen(r[0].back());
-    EXPECT_EQ(JoinPath({written, L".."}), tool.Folder());
-    EXPECT_LT(written.size(), tool.Folder().size() + 40);
+    EXPECT_EQ(JoinPath({written, L".."}), JoinPath({tool.exe, L".."}));
+    EXPECT_LT(written.size(), JoinPath({tool.exe, L".."}).size() + 40);
     EXPECT_EQ(pathExtension(written), L".png") << "the extension gives the format";
     EXPECT_FALSE(fileExists(written)) << "moved, not copied";
     EXPECT_EQ(readFile(dst), "fake");
