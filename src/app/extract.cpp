@@ -5,7 +5,6 @@
 #include "app/assets.h"
 #include "base/files.h"
 #include "base/paths.h"
-#include "convert/imagetool.h"
 #include "convert/toolcleanup.h"
 #include "convert/toolpolicy.h"
 
